@@ -1,0 +1,6 @@
+# Applies to every target, the third-party objects included, so that the
+# sanitizer runtimes see consistent instrumentation.
+if(QH_SANITIZE)
+    add_compile_options(-fsanitize=${QH_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=${QH_SANITIZE})
+endif()

@@ -1,0 +1,83 @@
+#include "platform/paths.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+#include <system_error>
+
+namespace platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+// Reads one entry of user-dirs.dirs: NAME="$HOME/relative" or NAME="/absolute".
+fs::path userDirsEntry(const fs::path& file, const std::string& name, const fs::path& home) {
+    std::ifstream in(file);
+    std::string line;
+    const std::string prefix = name + "=\"";
+    while (std::getline(in, line)) {
+        if (line.rfind(prefix, 0) != 0) continue;
+        const auto end = line.rfind('"');
+        if (end == std::string::npos || end < prefix.size()) return {};
+        std::string value = line.substr(prefix.size(), end - prefix.size());
+        const std::string homeToken = "$HOME";
+        if (value.rfind(homeToken, 0) == 0) {
+            if (home.empty()) return {};
+            std::string rest = value.substr(homeToken.size());
+            while (!rest.empty() && rest.front() == '/') rest.erase(0, 1);
+            return rest.empty() ? home : home / rest;
+        }
+        fs::path path(value);
+        return path.is_absolute() ? path : fs::path();
+    }
+    return {};
+}
+
+}  // namespace
+
+fs::path UserFolders::absoluteVariable(const char* name) const {
+    const auto value = m_env(name);
+    if (!value || value->empty()) return {};
+    fs::path path(*value);
+    return path.is_absolute() ? path : fs::path();
+}
+
+fs::path UserFolders::home() const { return absoluteVariable("HOME"); }
+
+fs::path UserFolders::xdgOrHome(const char* variable, const char* homeRelative) const {
+    fs::path path = absoluteVariable(variable);
+    if (!path.empty()) return path;
+    const fs::path homeDir = home();
+    return homeDir.empty() ? fs::path() : homeDir / homeRelative;
+}
+
+fs::path UserFolders::temp() const {
+    fs::path path = absoluteVariable("TMPDIR");
+    if (path.empty()) path = "/tmp";
+    std::error_code error;
+    fs::path canonical = fs::canonical(path, error);
+    if (error || !fs::is_directory(canonical, error)) return {};
+    return canonical;
+}
+
+fs::path UserFolders::desktop() const {
+    const fs::path homeDir = home();
+    const fs::path configured = userDirsEntry(config() / "user-dirs.dirs", "XDG_DESKTOP_DIR", homeDir);
+    if (!configured.empty()) return configured;
+    return homeDir.empty() ? fs::path() : homeDir / "Desktop";
+}
+
+fs::path UserFolders::data() const { return xdgOrHome("XDG_DATA_HOME", ".local/share"); }
+
+fs::path UserFolders::state() const { return xdgOrHome("XDG_STATE_HOME", ".local/state"); }
+
+fs::path UserFolders::config() const { return xdgOrHome("XDG_CONFIG_HOME", ".config"); }
+
+fs::path UserFolders::runtime() const { return absoluteVariable("XDG_RUNTIME_DIR"); }
+
+fs::path UserFolders::programFiles(bool isRoot) const { return isRoot ? fs::path("/opt") : data(); }
+
+fs::path UserFolders::programFiles() const { return programFiles(geteuid() == 0); }
+
+}  // namespace platform
