@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs the whole test suite.
+# With CI=true the build uses AddressSanitizer and UndefinedBehaviorSanitizer.
+# Extra arguments go to ctest, e.g. ./test.sh -R Registry or ./test.sh -L unit.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+bash scripts/setup.sh
+
+if [[ "${CI:-}" == "true" ]]; then
+    build_dir=build-ci
+    cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DQH_SANITIZE=address,undefined)
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
+else
+    build_dir=build
+    cmake_args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+fi
+
+cmake -S . -B "$build_dir" "${cmake_args[@]}"
+cmake --build "$build_dir" -j "$(nproc)"
+cd "$build_dir"
+ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@"

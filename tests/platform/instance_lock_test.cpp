@@ -1,0 +1,60 @@
+#include "platform/instance_lock.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "support/temp_dir.h"
+
+namespace {
+using platform::InstanceLock;
+
+// Result of taking the lock in a separate process, as a second program would.
+InstanceLock::Result resultInChildProcess(const std::string& name, const std::filesystem::path& dir) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        InstanceLock lock(name, dir);
+        _exit(static_cast<int>(lock.result()));
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return static_cast<InstanceLock::Result>(WEXITSTATUS(status));
+}
+
+TEST(InstanceLock, SecondProcessWithSameNameIsTold) {
+    testsupport::TempDir dir;
+    InstanceLock first("KLD_Downloader_135", dir.path());
+    ASSERT_EQ(first.result(), InstanceLock::Result::Acquired);
+    EXPECT_EQ(resultInChildProcess("KLD_Downloader_135", dir.path()),
+              InstanceLock::Result::AlreadyExists);
+    EXPECT_EQ(resultInChildProcess("KLD_Downloader_136", dir.path()), InstanceLock::Result::Acquired);
+}
+
+TEST(InstanceLock, ReleasedWhenHolderEnds) {
+    testsupport::TempDir dir;
+    { InstanceLock first("KLD_Downloader_1", dir.path()); }
+    EXPECT_EQ(resultInChildProcess("KLD_Downloader_1", dir.path()), InstanceLock::Result::Acquired);
+}
+
+TEST(InstanceLock, SlashInNameStaysInsideTheFolder) {
+    testsupport::TempDir dir;
+    InstanceLock lock("../escape", dir.path());
+    EXPECT_EQ(lock.result(), InstanceLock::Result::Acquired);
+    EXPECT_EQ(lock.file().parent_path(), dir.path());
+}
+
+TEST(InstanceLock, PlantedSymlinkIsNotFollowed) {
+    testsupport::TempDir dir;
+    std::filesystem::create_symlink(dir / "target", dir / "KLD_Downloader_2.lock");
+    InstanceLock lock("KLD_Downloader_2", dir.path());
+    EXPECT_EQ(lock.result(), InstanceLock::Result::Failed);
+    EXPECT_FALSE(std::filesystem::exists(dir / "target"));
+}
+
+TEST(InstanceLock, MissingFolderFails) {
+    testsupport::TempDir dir;
+    InstanceLock lock("x", dir / "missing");
+    EXPECT_EQ(lock.result(), InstanceLock::Result::Failed);
+}
+
+}  // namespace
