@@ -69,7 +69,9 @@ std::string OsNameFromVersionFacts(const WindowsVersionFacts& facts) {
     return reportedVersionName(facts);
 }
 
-std::string GetOSName() { return platform::osDescription(); }
+std::string GetOSName() {
+    return platform::osDescription();
+}
 
 bool IsWindows11(const platform::Registry& machineStore) {
     const auto build = readBuildNumber(machineStore);
@@ -77,8 +79,12 @@ bool IsWindows11(const platform::Registry& machineStore) {
     return std::trunc(leadingNumber(*build)) > 21999;
 }
 
-bool IsWindows11() { return IsWindows11(base::registryStore(platform::RegistryRoot::Machine)); }
+bool IsWindows11() {
+    return IsWindows11(base::registryStore(platform::RegistryRoot::Machine));
+}
 
-bool IsWow64() { return platform::isOs64Bit(); }
+bool IsWow64() {
+    return platform::isOs64Bit();
+}
 
 }  // namespace FuntionImpl

@@ -35,7 +35,9 @@ void apply(const el::Configurations& conf) {
 
 }  // namespace
 
-void initLogging() { apply(programConfiguration({})); }
+void initLogging() {
+    apply(programConfiguration({}));
+}
 
 bool configureLogFile(const std::string& path) {
     if (path.empty()) return false;
@@ -48,6 +50,8 @@ bool configureLogFile(const std::string& path) {
     return true;
 }
 
-void flushLog() { el::Loggers::flushAll(); }
+void flushLog() {
+    el::Loggers::flushAll();
+}
 
 }  // namespace base

@@ -5,7 +5,8 @@
 namespace platform {
 
 const EnvironmentLookup& processEnvironment() {
-    static const EnvironmentLookup lookup = [](const std::string& name) -> std::optional<std::string> {
+    static const EnvironmentLookup lookup =
+        [](const std::string& name) -> std::optional<std::string> {
         const char* value = std::getenv(name.c_str());
         if (value == nullptr) return std::nullopt;
         return std::string(value);

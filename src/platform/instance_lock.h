@@ -9,14 +9,15 @@
 namespace platform {
 
 class InstanceLock {
-public:
+  public:
     enum class Result { Acquired, AlreadyExists, Failed };
 
     // The lock file lives in $XDG_RUNTIME_DIR, else in /tmp.
     static std::filesystem::path defaultDirectory();
 
     // name must be a plain file name; any "/" is replaced.
-    InstanceLock(const std::string& name, const std::filesystem::path& directory = defaultDirectory());
+    InstanceLock(const std::string& name,
+                 const std::filesystem::path& directory = defaultDirectory());
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;
@@ -24,7 +25,7 @@ public:
     Result result() const { return m_result; }
     const std::filesystem::path& file() const { return m_file; }
 
-private:
+  private:
     std::filesystem::path m_file;
     int m_fd = -1;
     Result m_result = Result::Failed;

@@ -77,7 +77,8 @@ std::optional<MacAddress> primaryAdapterAddress(const fs::path& classRoot) {
     std::vector<fs::path> interfaces;
     std::error_code error;
     fs::directory_iterator it(classRoot, error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) interfaces.push_back(it->path());
+    for (; !error && it != fs::directory_iterator(); it.increment(error))
+        interfaces.push_back(it->path());
     std::sort(interfaces.begin(), interfaces.end());
     for (const auto& interface : interfaces) {
         if (firstLine(interface / "addr_len") != "6" || !isPciOrWireless(interface)) continue;

@@ -43,7 +43,9 @@ fs::path UserFolders::absoluteVariable(const char* name) const {
     return path.is_absolute() ? path : fs::path();
 }
 
-fs::path UserFolders::home() const { return absoluteVariable("HOME"); }
+fs::path UserFolders::home() const {
+    return absoluteVariable("HOME");
+}
 
 fs::path UserFolders::xdgOrHome(const char* variable, const char* homeRelative) const {
     fs::path path = absoluteVariable(variable);
@@ -63,21 +65,34 @@ fs::path UserFolders::temp() const {
 
 fs::path UserFolders::desktop() const {
     const fs::path homeDir = home();
-    const fs::path configured = userDirsEntry(config() / "user-dirs.dirs", "XDG_DESKTOP_DIR", homeDir);
+    const fs::path configured =
+        userDirsEntry(config() / "user-dirs.dirs", "XDG_DESKTOP_DIR", homeDir);
     if (!configured.empty()) return configured;
     return homeDir.empty() ? fs::path() : homeDir / "Desktop";
 }
 
-fs::path UserFolders::data() const { return xdgOrHome("XDG_DATA_HOME", ".local/share"); }
+fs::path UserFolders::data() const {
+    return xdgOrHome("XDG_DATA_HOME", ".local/share");
+}
 
-fs::path UserFolders::state() const { return xdgOrHome("XDG_STATE_HOME", ".local/state"); }
+fs::path UserFolders::state() const {
+    return xdgOrHome("XDG_STATE_HOME", ".local/state");
+}
 
-fs::path UserFolders::config() const { return xdgOrHome("XDG_CONFIG_HOME", ".config"); }
+fs::path UserFolders::config() const {
+    return xdgOrHome("XDG_CONFIG_HOME", ".config");
+}
 
-fs::path UserFolders::runtime() const { return absoluteVariable("XDG_RUNTIME_DIR"); }
+fs::path UserFolders::runtime() const {
+    return absoluteVariable("XDG_RUNTIME_DIR");
+}
 
-fs::path UserFolders::programFiles(bool isRoot) const { return isRoot ? fs::path("/opt") : data(); }
+fs::path UserFolders::programFiles(bool isRoot) const {
+    return isRoot ? fs::path("/opt") : data();
+}
 
-fs::path UserFolders::programFiles() const { return programFiles(geteuid() == 0); }
+fs::path UserFolders::programFiles() const {
+    return programFiles(geteuid() == 0);
+}
 
 }  // namespace platform

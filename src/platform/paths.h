@@ -29,7 +29,7 @@ struct UserFolders {
     std::filesystem::path programFiles(bool isRoot) const;
     std::filesystem::path programFiles() const;
 
-private:
+  private:
     std::filesystem::path absoluteVariable(const char* name) const;
     std::filesystem::path home() const;
     std::filesystem::path xdgOrHome(const char* variable, const char* homeRelative) const;

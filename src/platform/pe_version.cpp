@@ -8,19 +8,19 @@ namespace {
 
 constexpr std::size_t kDosHeaderSize = 64;
 constexpr std::size_t kLfanewField = 0x3C;
-constexpr std::uint64_t kNtHeadersSize = 24;  // "PE\0\0" and the COFF header
+constexpr std::size_t kNtHeadersSize = 24;  // "PE\0\0" and the COFF header
 constexpr std::uint16_t kPe32Magic = 0x10B;
 constexpr std::uint16_t kPe32PlusMagic = 0x20B;
-constexpr std::uint64_t kPe32Directories = 96;
-constexpr std::uint64_t kPe32PlusDirectories = 112;
-constexpr std::uint64_t kDirectorySize = 8;
+constexpr std::size_t kPe32Directories = 96;
+constexpr std::size_t kPe32PlusDirectories = 112;
+constexpr std::size_t kDirectorySize = 8;
 constexpr std::uint32_t kResourceDirectory = 2;
-constexpr std::uint64_t kSectionHeaderSize = 40;
+constexpr std::size_t kSectionHeaderSize = 40;
 
-constexpr std::uint64_t kResourceDirectoryHeader = 16;
-constexpr std::uint64_t kResourceEntrySize = 8;
+constexpr std::size_t kResourceDirectoryHeader = 16;
+constexpr std::size_t kResourceEntrySize = 8;
 constexpr std::uint32_t kResourceHighBit = 0x80000000;
-constexpr std::uint64_t kDataEntrySize = 16;
+constexpr std::size_t kDataEntrySize = 16;
 constexpr std::uint32_t kRtVersion = 16;
 
 // VS_VERSIONINFO: wLength, wValueLength, wType, the key, padding to 32 bits.

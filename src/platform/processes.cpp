@@ -17,7 +17,8 @@ bool parsePid(const std::string& text, pid_t& pid) {
 // The kernel marks the link of a replaced executable with this suffix.
 std::string withoutDeletedMark(std::string name) {
     const std::string mark = " (deleted)";
-    if (name.size() > mark.size() && name.compare(name.size() - mark.size(), mark.size(), mark) == 0)
+    if (name.size() > mark.size() &&
+        name.compare(name.size() - mark.size(), mark.size(), mark) == 0)
         name.resize(name.size() - mark.size());
     return name;
 }

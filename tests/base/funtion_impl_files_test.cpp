@@ -13,15 +13,20 @@ TEST(EndsWithExe, IsExactAndCaseSensitive) {
         const char* text;
         bool expected;
     } cases[] = {
-        {"QuornhavenOskra.exe", true}, {".exe", true},      {"setup.EXE", false},
-        {"exe", false},                {"", false},         {"setup.exe ", false},
-        {"setup.exe.part", false},     {"a/b.exe", true},
+        {"QuornhavenOskra.exe", true},
+        {".exe", true},
+        {"setup.EXE", false},
+        {"exe", false},
+        {"", false},
+        {"setup.exe ", false},
+        {"setup.exe.part", false},
+        {"a/b.exe", true},
     };
     for (const auto& c : cases) EXPECT_EQ(FuntionImpl::EndsWithExe(c.text), c.expected) << c.text;
 }
 
 class RegistryStrings : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         saved = base::settings();
         auto s = saved;
@@ -39,8 +44,9 @@ TEST_F(RegistryStrings, WriteThenReadInEachRoot) {
     EXPECT_EQ(FuntionImpl::RegReadString(RegistryRoot::User, key, "GA_PC"), "");
     ASSERT_TRUE(FuntionImpl::RegWriteString(RegistryRoot::User, key, "GA_PC", "1"));
     ASSERT_TRUE(FuntionImpl::RegWriteString(RegistryRoot::Machine, key, "GA_PC", "machine"));
-    EXPECT_EQ(FuntionImpl::RegReadString(RegistryRoot::User, "SOFTWARE\\quornhaven\\OSKRA", "ga_pc"),
-              "1");
+    EXPECT_EQ(
+        FuntionImpl::RegReadString(RegistryRoot::User, "SOFTWARE\\quornhaven\\OSKRA", "ga_pc"),
+        "1");
     EXPECT_EQ(FuntionImpl::RegReadString(RegistryRoot::Machine, key, "GA_PC"), "machine");
     EXPECT_TRUE(fs::exists(dir / "user.db"));
     EXPECT_TRUE(fs::exists(dir / "machine.db"));
@@ -48,8 +54,10 @@ TEST_F(RegistryStrings, WriteThenReadInEachRoot) {
 
 TEST_F(RegistryStrings, ValuesBeyondTheReadBufferReadAsEmpty) {
     const std::string key = "Software\\Long";
-    ASSERT_TRUE(FuntionImpl::RegWriteString(RegistryRoot::User, key, "fits", std::string(259, 'x')));
-    ASSERT_TRUE(FuntionImpl::RegWriteString(RegistryRoot::User, key, "long", std::string(260, 'x')));
+    ASSERT_TRUE(
+        FuntionImpl::RegWriteString(RegistryRoot::User, key, "fits", std::string(259, 'x')));
+    ASSERT_TRUE(
+        FuntionImpl::RegWriteString(RegistryRoot::User, key, "long", std::string(260, 'x')));
     EXPECT_EQ(FuntionImpl::RegReadString(RegistryRoot::User, key, "fits").size(), 259u);
     EXPECT_EQ(FuntionImpl::RegReadString(RegistryRoot::User, key, "long"), "");
 }

@@ -88,8 +88,8 @@ TEST(OsName, BuildNumberAboveWindows10DecidesWindows11) {
         const char* build;
         bool windows11;
     } cases[] = {
-        {"21999", false}, {"22000", true},  {" 22621", true}, {"22000.1", true},
-        {"21999.9", false}, {"abc", false}, {"", false},      {"1e9", true},
+        {"21999", false},   {"22000", true}, {" 22621", true}, {"22000.1", true},
+        {"21999.9", false}, {"abc", false},  {"", false},      {"1e9", true},
     };
     for (const auto& c : cases) {
         ASSERT_TRUE(key->writeString("CurrentBuild", c.build));

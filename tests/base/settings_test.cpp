@@ -8,10 +8,14 @@ namespace {
 
 TEST(Settings, EnvironmentOverridesEachSettingIncludingWithEmptyText) {
     const std::map<std::string, std::string> env = {
-        {"QH_USERLOG_ORIGIN", "http://127.0.0.1:1"}, {"QH_WEBSITE_ORIGIN", "http://127.0.0.1:2"},
-        {"QH_GEO_URL", "http://127.0.0.1:3/geo"},     {"QH_COLLECT_URL", "http://127.0.0.1:4/c"},
-        {"QH_TRACKING_ID", "UA-1-2"},                 {"QH_EXCEPTION_URL", "http://127.0.0.1:5/e"},
-        {"QH_TRUST_ANCHORS", "/tmp/roots.pem"},       {"QH_SIGNER_PIN", ""},
+        {"QH_USERLOG_ORIGIN", "http://127.0.0.1:1"},
+        {"QH_WEBSITE_ORIGIN", "http://127.0.0.1:2"},
+        {"QH_GEO_URL", "http://127.0.0.1:3/geo"},
+        {"QH_COLLECT_URL", "http://127.0.0.1:4/c"},
+        {"QH_TRACKING_ID", "UA-1-2"},
+        {"QH_EXCEPTION_URL", "http://127.0.0.1:5/e"},
+        {"QH_TRUST_ANCHORS", "/tmp/roots.pem"},
+        {"QH_SIGNER_PIN", ""},
         {"QH_REGISTRY_DIR", "/tmp/reg"},
     };
     const auto lookup = [&](const std::string& name) -> std::optional<std::string> {

@@ -19,15 +19,19 @@ TEST(Utf8, IllFormedSequencesBecomeReplacementCharacters) {
         std::string input;
         std::string expected;
     } cases[] = {
-        {"a\xFF" "b", "a" + r + "b"},
-        {"\xC0\xAF", r + r},                   // overlong "/"
-        {"\xE0\x80\xAF", r + r + r},           // overlong, three bytes
-        {"\xED\xA0\x80", r + r + r},           // surrogate half
-        {"\xF4\x90\x80\x80", r + r + r + r},   // above U+10FFFF
-        {"\xE6\x97", r},                       // truncated: one maximal subpart
-        {"\xE6\x97" "x", r + "x"},
+        {"a\xFF"
+         "b",
+         "a" + r + "b"},
+        {"\xC0\xAF", r + r},                  // overlong "/"
+        {"\xE0\x80\xAF", r + r + r},          // overlong, three bytes
+        {"\xED\xA0\x80", r + r + r},          // surrogate half
+        {"\xF4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
+        {"\xE6\x97", r},                      // truncated: one maximal subpart
+        {"\xE6\x97"
+         "x",
+         r + "x"},
         {"\xF0\x9F\x98", r},
-        {"\x80\x80", r + r},                   // stray continuation bytes
+        {"\x80\x80", r + r},  // stray continuation bytes
         {"\xC3\xA9\xC3", "\xC3\xA9" + r},
     };
     for (const auto& c : cases) {

@@ -10,7 +10,8 @@ namespace {
 using platform::InstanceLock;
 
 // Result of taking the lock in a separate process, as a second program would.
-InstanceLock::Result resultInChildProcess(const std::string& name, const std::filesystem::path& dir) {
+InstanceLock::Result resultInChildProcess(const std::string& name,
+                                          const std::filesystem::path& dir) {
     const pid_t pid = fork();
     if (pid == 0) {
         InstanceLock lock(name, dir);
@@ -27,7 +28,8 @@ TEST(InstanceLock, SecondProcessWithSameNameIsTold) {
     ASSERT_EQ(first.result(), InstanceLock::Result::Acquired);
     EXPECT_EQ(resultInChildProcess("KLD_Downloader_135", dir.path()),
               InstanceLock::Result::AlreadyExists);
-    EXPECT_EQ(resultInChildProcess("KLD_Downloader_136", dir.path()), InstanceLock::Result::Acquired);
+    EXPECT_EQ(resultInChildProcess("KLD_Downloader_136", dir.path()),
+              InstanceLock::Result::Acquired);
 }
 
 TEST(InstanceLock, ReleasedWhenHolderEnds) {

@@ -8,11 +8,11 @@ namespace {
 namespace fs = std::filesystem;
 
 class AdapterTree : public ::testing::Test {
-protected:
+  protected:
     // An interface folder as the kernel shows it; device is the bus path of
     // its hardware, empty for virtual interfaces.
-    void addInterface(const std::string& name, const std::string& address, const std::string& length,
-                      const std::string& device, bool wireless = false) {
+    void addInterface(const std::string& name, const std::string& address,
+                      const std::string& length, const std::string& device, bool wireless = false) {
         const auto folder = root / "net" / name;
         dir.write("net/" + name + "/address", address + "\n");
         dir.write("net/" + name + "/addr_len", length + "\n");
@@ -28,7 +28,7 @@ protected:
 };
 
 TEST_F(AdapterTree, FirstPciOrWirelessAdapterWithSixByteAddressWins) {
-    addInterface("br0", "02:42:ac:11:00:01", "6", "");                           // virtual
+    addInterface("br0", "02:42:ac:11:00:01", "6", "");  // virtual
     addInterface("enp0s3", "08:00:27:AB:cd:EF", "6", "pci0000:00/0000:00:03.0");
     addInterface("eth9", "08:00:27:00:00:01", "6", "pci0000:00/0000:00:04.0");
     addInterface("ib0", "80:00:00:48:fe:80:00:00:00:00:00:00:00:00:00:00:00:00:00:01", "20",

@@ -29,9 +29,10 @@ TEST(UserFolders, XdgVariablesWinOverHome) {
 }
 
 TEST(UserFolders, RelativeOrEmptyXdgValuesAreIgnored) {
-    const platform::UserFolders folders(fakeEnvironment(
-        {{"HOME", "/home/ann"}, {"XDG_DATA_HOME", "relative/data"}, {"XDG_STATE_HOME", ""},
-         {"XDG_RUNTIME_DIR", "run"}}));
+    const platform::UserFolders folders(fakeEnvironment({{"HOME", "/home/ann"},
+                                                         {"XDG_DATA_HOME", "relative/data"},
+                                                         {"XDG_STATE_HOME", ""},
+                                                         {"XDG_RUNTIME_DIR", "run"}}));
     EXPECT_EQ(folders.data(), "/home/ann/.local/share");
     EXPECT_EQ(folders.state(), "/home/ann/.local/state");
     EXPECT_EQ(folders.runtime(), fs::path());

@@ -26,9 +26,9 @@ TEST(Processes, ReadsOnlyUsableEntriesOfAProcTree) {
     addProcess("12", "/usr/bin/Oskra");
     addProcess("34", "/opt/q/Oskra (deleted)");
     addProcess("56", "/usr/bin/oskra");
-    addProcess("self", "/usr/bin/Oskra");     // not a pid
-    addProcess("0078x", "/usr/bin/Oskra");    // not a pid
-    fs::create_directories(proc / "90");       // kernel thread: no exe link
+    addProcess("self", "/usr/bin/Oskra");   // not a pid
+    addProcess("0078x", "/usr/bin/Oskra");  // not a pid
+    fs::create_directories(proc / "90");    // kernel thread: no exe link
     proc.write("91", "a file, not a folder");
 
     auto pids = platform::findProcessesByName("Oskra", proc.path());

@@ -12,7 +12,7 @@
 namespace testsupport {
 
 class TempDir {
-public:
+  public:
     TempDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "qhtest.XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -39,7 +39,7 @@ public:
         return file;
     }
 
-private:
+  private:
     std::filesystem::path m_path;
 };
 
