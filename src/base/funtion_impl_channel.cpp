@@ -14,8 +14,7 @@ bool contains(std::string_view text, std::string_view part) {
 std::string asciiLowerCopy(std::string_view text) {
     std::string result(text);
     for (char& c : result) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return result;
 }
@@ -46,10 +45,8 @@ std::string ChannelTagForSite(std::int32_t siteId, std::string_view packageUrl) 
         case 105:
             return "Card";
         case 106:
-            if (contains(url, "_bing_") || contains(url, "_bing."))
-                return "Bing";
-            if (contains(url, "_yahoo_") || contains(url, "_yahoo."))
-                return "Yahoo";
+            if (contains(url, "_bing_") || contains(url, "_bing.")) return "Bing";
+            if (contains(url, "_yahoo_") || contains(url, "_yahoo.")) return "Yahoo";
             return "QHNET";
         case 111:
             return "Fennowick";

@@ -12,13 +12,10 @@ std::string UiLocaleName() {
 }
 
 std::string UiLocaleNameForLanguageId(std::uint16_t languageId) {
-    if (languageId == 0x0000)
-        return "Neutral_Neutral";
-    if (languageId == 0x0400)
-        return "Default_Default";
+    if (languageId == 0x0000) return "Neutral_Neutral";
+    if (languageId == 0x0400) return "Default_Default";
     const auto* row = platform::findLanguageIdentifier(languageId);
-    if (row != nullptr && row->windowsName != nullptr)
-        return row->windowsName;
+    if (row != nullptr && row->windowsName != nullptr) return row->windowsName;
     // Ids without a name still need a stable, distinguishable label.
     char hex[8];
     std::snprintf(hex, sizeof hex, "0x%.4x", static_cast<unsigned>(languageId));

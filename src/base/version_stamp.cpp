@@ -10,7 +10,9 @@ using base::defaults::kVersionMinor;
 using base::defaults::kVersionPatch;
 using base::defaults::kVersionTweak;
 
-constexpr bool fitsStamp(int part) { return part >= 0 && part <= 0xFFFF; }
+constexpr bool fitsStamp(int part) {
+    return part >= 0 && part <= 0xFFFF;
+}
 static_assert(fitsStamp(kVersionMajor) && fitsStamp(kVersionMinor) && fitsStamp(kVersionPatch) &&
                   fitsStamp(kVersionTweak),
               "each version part must fit in 16 bits");

@@ -23,7 +23,7 @@ std::optional<FileVersion> readFileVersion(const std::filesystem::path& file);
 // and hostile, so the format readers fetch only the few bytes they need and
 // every range is checked against the stream's size first.
 class BoundedReader {
-public:
+  public:
     explicit BoundedReader(std::istream& in);
 
     std::uint64_t size() const { return m_size; }
@@ -39,7 +39,7 @@ public:
         return bytes;
     }
 
-private:
+  private:
     std::istream& m_in;
     std::uint64_t m_size = 0;
 };
@@ -47,7 +47,7 @@ private:
 // Integer fields of a buffer in a given byte order. Fields outside the buffer
 // read as zero rather than past its end.
 class Fields {
-public:
+  public:
     Fields(std::span<const std::uint8_t> bytes, bool bigEndian)
         : m_bytes(bytes), m_bigEndian(bigEndian) {}
 
@@ -55,7 +55,7 @@ public:
     std::uint32_t u32(std::size_t at) const { return static_cast<std::uint32_t>(load(at, 4)); }
     std::uint64_t u64(std::size_t at) const { return load(at, 8); }
 
-private:
+  private:
     std::uint64_t load(std::size_t at, std::size_t width) const;
 
     std::span<const std::uint8_t> m_bytes;

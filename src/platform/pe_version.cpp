@@ -1,6 +1,7 @@
 #include "platform/pe_version.h"
 
 #include <algorithm>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -40,7 +41,9 @@ struct Range {
     std::uint32_t size = 0;
 };
 
-Fields littleEndian(std::span<const std::uint8_t> bytes) { return Fields(bytes, false); }
+Fields littleEndian(std::span<const std::uint8_t> bytes) {
+    return Fields(bytes, false);
+}
 
 // Where the headers say the data directories start, by optional header kind.
 std::optional<std::uint64_t> directoriesOffset(std::uint16_t magic) {
@@ -50,7 +53,7 @@ std::optional<std::uint64_t> directoriesOffset(std::uint16_t magic) {
 }
 
 class PeImage {
-public:
+  public:
     explicit PeImage(BoundedReader& file) : m_file(file) {}
 
     // Reads the headers up to the section table; false when they are unusable.
@@ -59,7 +62,7 @@ public:
     // File offset of [rva, rva + length), which must lie in one section's file data.
     std::optional<std::uint64_t> fileOffset(std::uint64_t rva, std::uint64_t length) const;
 
-private:
+  private:
     bool readResourceDirectory(std::uint64_t optionalOffset, std::uint16_t optionalSize);
     bool readSections(std::uint64_t tableOffset, std::uint16_t count);
 
@@ -85,6 +88,7 @@ bool PeImage::readResourceDirectory(std::uint64_t optionalOffset, std::uint16_t 
     const auto magic = m_file.read<2>(optionalOffset);
     const auto directories = magic ? directoriesOffset(littleEndian(*magic).u16(0)) : std::nullopt;
     if (!directories) return false;
+    // NumberOfRvaAndSizes comes just before the directories.
     const auto countField = m_file.read<4>(optionalOffset + *directories - 4);
     if (!countField) return false;
     const std::uint64_t count = littleEndian(*countField).u32(0);
@@ -104,8 +108,10 @@ bool PeImage::readSections(std::uint64_t tableOffset, std::uint16_t count) {
     if (!m_file.read(tableOffset, table)) return false;
     const Fields fields = littleEndian(table);
     for (std::uint64_t at = 0; at < table.size(); at += kSectionHeaderSize) {
-        m_sections.push_back({fields.u32(at + 12), fields.u32(at + 8), fields.u32(at + 16),
-                              fields.u32(at + 20)});
+        m_sections.push_back({.virtualAddress = fields.u32(at + 12),
+                              .virtualSize = fields.u32(at + 8),
+                              .rawSize = fields.u32(at + 16),
+                              .rawOffset = fields.u32(at + 20)});
     }
     return true;
 }
@@ -139,7 +145,7 @@ struct ResourceEntry {
 // inside the resource directory. The tree is walked to a fixed depth, so
 // entries that point back up cannot make the walk loop.
 class ResourceTree {
-public:
+  public:
     ResourceTree(BoundedReader& file, std::uint64_t rootOffset, std::uint32_t size)
         : m_file(file), m_root(rootOffset), m_size(size) {}
 
@@ -148,7 +154,7 @@ public:
     // The RVA and size of the data an IMAGE_RESOURCE_DATA_ENTRY describes.
     std::optional<Range> data(std::uint32_t dataEntry);
 
-private:
+  private:
     template <std::size_t N>
     std::optional<std::array<std::uint8_t, N>> read(std::uint64_t offset) {
         if (offset > m_size || N > m_size - offset) return std::nullopt;

@@ -84,7 +84,9 @@ Statement prepare(sqlite3* db, const char* sql) {
 }
 
 // A null pointer would bind NULL rather than an empty string or blob.
-const char* nonNull(std::string_view bytes) { return bytes.empty() ? "" : bytes.data(); }
+const char* nonNull(std::string_view bytes) {
+    return bytes.empty() ? "" : bytes.data();
+}
 
 bool bindText(sqlite3_stmt* statement, int index, std::string_view text) {
     return sqlite3_bind_text64(statement, index, nonNull(text), text.size(), SQLITE_TRANSIENT,
@@ -92,8 +94,8 @@ bool bindText(sqlite3_stmt* statement, int index, std::string_view text) {
 }
 
 bool bindBlob(sqlite3_stmt* statement, int index, std::string_view bytes) {
-    return sqlite3_bind_blob64(statement, index, nonNull(bytes), bytes.size(),
-                               SQLITE_TRANSIENT) == SQLITE_OK;
+    return sqlite3_bind_blob64(statement, index, nonNull(bytes), bytes.size(), SQLITE_TRANSIENT) ==
+           SQLITE_OK;
 }
 
 std::string columnText(sqlite3_stmt* statement, int column) {
@@ -107,7 +109,9 @@ std::string columnBlob(sqlite3_stmt* statement, int column) {
 }
 
 // Runs a statement that returns no rows.
-bool run(sqlite3_stmt* statement) { return statement && sqlite3_step(statement) == SQLITE_DONE; }
+bool run(sqlite3_stmt* statement) {
+    return statement && sqlite3_step(statement) == SQLITE_DONE;
+}
 
 // Each item is a 4-byte little-endian length and its bytes, so empty items and any
 // byte survive. Items of 4 GiB or more cannot occur: SQLite refuses blobs that large.
@@ -115,7 +119,8 @@ std::string encodeList(const std::vector<std::string>& items) {
     std::string out;
     for (const auto& item : items) {
         const auto size = static_cast<std::uint32_t>(item.size());
-        for (int shift = 0; shift < 32; shift += 8) out += static_cast<char>((size >> shift) & 0xff);
+        for (int shift = 0; shift < 32; shift += 8)
+            out += static_cast<char>((size >> shift) & 0xff);
         out += item;
     }
     return out;
@@ -388,17 +393,15 @@ Registry Registry::forRoot(RegistryRoot root, const std::string& directoryOverri
 
 std::optional<RegistryKey> Registry::openKey(std::string_view path) const {
     std::string normalized = normalizeRegistryPath(path);
-    const bool exists = readStore(m_database, false, [&](sqlite3* db) {
-        return findKey(db, normalized).has_value();
-    });
+    const bool exists = readStore(m_database, false,
+                                  [&](sqlite3* db) { return findKey(db, normalized).has_value(); });
     if (!exists) return std::nullopt;
     return RegistryKey(*this, std::move(normalized));
 }
 
 std::optional<RegistryKey> Registry::createKey(std::string_view path) const {
     std::string normalized = normalizeRegistryPath(path);
-    if (!writeStore(m_database, true,
-                    [&](sqlite3* db) { return createKeyPath(db, normalized); })) {
+    if (!writeStore(m_database, true, [&](sqlite3* db) { return createKeyPath(db, normalized); })) {
         return std::nullopt;
     }
     return RegistryKey(*this, std::move(normalized));

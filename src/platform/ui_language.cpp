@@ -68,16 +68,14 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
 std::string normalizedCodeset(std::string_view codeset) {
     std::string result;
     for (const char c : codeset) {
-        if (c != '-' && c != '_')
-            result.push_back(asciiLower(c));
+        if (c != '-' && c != '_') result.push_back(asciiLower(c));
     }
     return result;
 }
 
 std::string_view canonicalLanguage(std::string_view language) {
     for (const auto& alias : kLanguageAliases) {
-        if (equalsIgnoringCase(language, alias.from))
-            return alias.to;
+        if (equalsIgnoringCase(language, alias.from)) return alias.to;
     }
     return language;
 }
@@ -111,8 +109,7 @@ const LanguageIdentifier* findLanguageDefault(std::string_view language) {
 
 std::uint16_t languageIdForLocale(std::string_view locale) {
     auto wanted = splitLocale(locale);
-    if (wanted.language.empty())
-        return kEnglishUnitedStates;
+    if (wanted.language.empty()) return kEnglishUnitedStates;
     wanted.language = canonicalLanguage(wanted.language);
 
     if (!wanted.territory.empty()) {
@@ -136,8 +133,7 @@ std::uint16_t languageIdForLocale(std::string_view locale) {
 std::uint16_t userUiLanguageId(const EnvironmentLookup& env) {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
         const auto value = env(name);
-        if (value && !value->empty())
-            return languageIdForLocale(*value);
+        if (value && !value->empty()) return languageIdForLocale(*value);
     }
     return kEnglishUnitedStates;
 }

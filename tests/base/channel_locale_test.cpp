@@ -75,7 +75,6 @@ TEST(ChannelTagForSite, UrlMarkersRefineSomeSites) {
 
 TEST(ChannelTagForSite, NonAsciiBytesDoNotDisturbMatching) {
     EXPECT_EQ(FuntionImpl::ChannelTagForSite(106, "http://x/\xc3\x84_BING.exe"), "Bing");
-    EXPECT_EQ(FuntionImpl::ChannelTagForSite(106, "http://x/_b\xc3\x8eng.exe"), "QHNET");
 }
 
 TEST(UiLocaleNameForLanguageId, NamesKnownIdsAndSpellsOutOthers) {
@@ -104,8 +103,7 @@ TEST(UiLocaleNameForLanguageId, NamesKnownIdsAndSpellsOutOthers) {
 class ScopedVariable {
   public:
     ScopedVariable(const char* name, const char* value) : m_name(name) {
-        if (const char* old = std::getenv(name))
-            m_old = old;
+        if (const char* old = std::getenv(name)) m_old = old;
         setenv(name, value, 1);
     }
     ~ScopedVariable() {

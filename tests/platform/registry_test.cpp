@@ -28,7 +28,7 @@ std::string readBytes(const fs::path& file) {
 }
 
 class RegistryTest : public ::testing::Test {
-protected:
+  protected:
     // value() throws on failure, which fails the test with a message.
     RegistryKey create(const std::string& path) { return store.createKey(path).value(); }
 
@@ -157,9 +157,10 @@ TEST_F(RegistryTest, ListingsShowDirectChildrenSortedIgnoringCase) {
 }
 
 TEST_F(RegistryTest, DeleteKeyRemovesSubtreeAndItsValues) {
+    // The deleted keys are the newest, so keys created again may reuse their row ids.
+    ASSERT_TRUE(create("a\\x").writeString("sibling", "3"));
     ASSERT_TRUE(create("a\\b\\c").writeString("deep", "1"));
     ASSERT_TRUE(create("a\\b").writeString("mid", "2"));
-    ASSERT_TRUE(create("a\\x").writeString("sibling", "3"));
 
     EXPECT_TRUE(store.deleteKey("A/B"));
     EXPECT_FALSE(store.openKey("a\\b").has_value());
@@ -167,7 +168,7 @@ TEST_F(RegistryTest, DeleteKeyRemovesSubtreeAndItsValues) {
     EXPECT_EQ(store.openKey("a")->subKeyNames(), Strings{"x"});
     EXPECT_EQ(store.openKey("a\\x")->readString("sibling"), "3");
 
-    // A key created again at the same place starts empty.
+    // Keys created again at the same place start empty.
     RegistryKey again = create("a\\b\\c");
     EXPECT_TRUE(again.valueNames().empty());
     EXPECT_TRUE(store.openKey("a\\b")->valueNames().empty());
@@ -229,9 +230,9 @@ TEST(RegistryRootTest, OverrideFolderHoldsSeparateStoresPerRoot) {
 
     ASSERT_TRUE(machine.createKey("Software")->writeString("where", "machine"));
     EXPECT_FALSE(user.openKey("Software").has_value());
-    EXPECT_EQ(Registry::forRoot(RegistryRoot::Machine, folder).openKey("Software")->readString(
-                  "where"),
-              "machine");
+    EXPECT_EQ(
+        Registry::forRoot(RegistryRoot::Machine, folder).openKey("Software")->readString("where"),
+        "machine");
 }
 
 TEST(RegistryPathTest, NormalizeDropsEmptyComponentsAndUsesBackslashes) {

@@ -43,8 +43,7 @@ TEST(LanguageIdentifiers, EachLanguageHasExactlyOneDefaultRow) {
     for (const auto& row : languageIdentifiers()) {
         defaults[languageOf(row.locale)] += row.languageDefault ? 1 : 0;
     }
-    for (const auto& [language, count] : defaults)
-        EXPECT_EQ(count, 1) << language;
+    for (const auto& [language, count] : defaults) EXPECT_EQ(count, 1) << language;
 }
 
 TEST(LanguageIdentifiers, EveryRowIsReachedFromItsOwnLocale) {
@@ -95,8 +94,7 @@ TEST(LanguageIdForLocale, PicksTheMostSpecificRow) {
         {"ko_KR.JOHAB", 0x0812}, {"ko_KR.johab", 0x0812},          {"ko_KR.EUC-KR", 0x0412},
         {"ko_KR.UTF-8", 0x0412}, {"en_GB.ISO-8859-1", 0x0809},     {"zh_HK.Big5-HKSCS", 0x0C04},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(languageIdForLocale(c.locale), c.expected) << c.locale;
+    for (const auto& c : cases) EXPECT_EQ(languageIdForLocale(c.locale), c.expected) << c.locale;
 }
 
 TEST(LanguageIdForLocale, IgnoresCaseAndCodesetSpelling) {
@@ -104,8 +102,7 @@ TEST(LanguageIdForLocale, IgnoresCaseAndCodesetSpelling) {
         {"DE_at", 0x0C07},        {"Fr_cA.utf8", 0x0C0C},  {"ko_KR.Jo-Hab", 0x0812},
         {"ko_kr.JO_HAB", 0x0812}, {"SR_rs@LATIN", 0x081A},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(languageIdForLocale(c.locale), c.expected) << c.locale;
+    for (const auto& c : cases) EXPECT_EQ(languageIdForLocale(c.locale), c.expected) << c.locale;
 }
 
 TEST(LanguageIdForLocale, FallsBackToTheLanguageDefault) {
@@ -117,8 +114,7 @@ TEST(LanguageIdForLocale, FallsBackToTheLanguageDefault) {
         {"no", 0x0414},          {"no_NO.UTF-8", 0x0414}, {"nn_NO", 0x0814},
         {"iw_IL", 0x040D},       {"iw", 0x040D},          {"in_ID", 0x0421},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(languageIdForLocale(c.locale), c.expected) << c.locale;
+    for (const auto& c : cases) EXPECT_EQ(languageIdForLocale(c.locale), c.expected) << c.locale;
 }
 
 TEST(LanguageIdForLocale, UnknownOrOddNamesGiveEnglish) {
@@ -167,8 +163,7 @@ TEST(UserUiLanguageId, TakesTheFirstNonEmptyOfLcAllLcMessagesLang) {
         const platform::EnvironmentLookup env =
             [&c](const std::string& name) -> std::optional<std::string> {
             const auto it = c.variables.find(name);
-            if (it == c.variables.end())
-                return std::nullopt;
+            if (it == c.variables.end()) return std::nullopt;
             return it->second;
         };
         EXPECT_EQ(platform::userUiLanguageId(env), c.expected);
