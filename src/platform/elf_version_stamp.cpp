@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/binary_reader.h"
 #include "platform/version_stamp_format.h"
 
 namespace platform {

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/binary_reader.h"
+
 namespace platform {
 namespace {
 
