@@ -65,9 +65,14 @@ fs::path UserFolders::temp() const {
 
 fs::path UserFolders::desktop() const {
     const fs::path homeDir = home();
-    const fs::path configured =
-        userDirsEntry(config() / "user-dirs.dirs", "XDG_DESKTOP_DIR", homeDir);
-    if (!configured.empty()) return configured;
+    // Without a config folder there is no user-dirs file; a relative name
+    // would read whatever lies in the working folder.
+    const fs::path configDir = config();
+    if (!configDir.empty()) {
+        const fs::path configured =
+            userDirsEntry(configDir / "user-dirs.dirs", "XDG_DESKTOP_DIR", homeDir);
+        if (!configured.empty()) return configured;
+    }
     return homeDir.empty() ? fs::path() : homeDir / "Desktop";
 }
 

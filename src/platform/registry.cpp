@@ -1,5 +1,6 @@
 #include "platform/registry.h"
 
+#include <pwd.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -65,6 +66,8 @@ std::vector<std::string> splitPath(std::string_view path) {
 }
 
 Connection openConnection(const fs::path& file, int flags) {
+    // An empty name would make SQLite open a private temporary database.
+    if (file.empty()) return {};
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &raw, flags, nullptr);
     Connection db(raw);  // a failed open still allocates a handle to close
@@ -266,10 +269,13 @@ bool createParentFolder(const fs::path& file) {
 }
 
 // Runs body(db) in a read transaction; a missing or unreadable file gives fallback.
-// Read-only opening never creates the file.
+// Reading never creates the file. It opens for writing where allowed: a journal
+// left by a writer that died can only be rolled back by a connection that may write,
+// and until then a read-only one sees nothing.
 template <typename Result, typename Body>
 Result readStore(const fs::path& file, Result fallback, Body&& body) {
-    Connection db = openConnection(file, SQLITE_OPEN_READONLY);
+    Connection db = openConnection(file, SQLITE_OPEN_READWRITE);
+    if (!db) db = openConnection(file, SQLITE_OPEN_READONLY);
     if (!db || !execute(db.get(), "BEGIN")) return fallback;
     Result result = body(db.get());
     execute(db.get(), "COMMIT");
@@ -300,13 +306,17 @@ bool writeExistingKey(const fs::path& file, std::string_view path, Body&& body) 
     });
 }
 
+// Without XDG variables the account's home folder from the user database
+// stands in; a shared folder such as /tmp could be prepared by another user.
 fs::path stateFolder() {
-    const fs::path state = UserFolders().state();
-    if (!state.empty()) return state / "quornhaven";
-    std::error_code error;
-    fs::path temp = fs::temp_directory_path(error);
-    if (error) temp = "/tmp";
-    return temp / ("quornhaven-" + std::to_string(getuid()));
+    fs::path state = UserFolders().state();
+    if (state.empty()) {
+        const passwd* account = getpwuid(getuid());
+        if (account == nullptr || account->pw_dir == nullptr || account->pw_dir[0] != '/')
+            return {};
+        state = fs::path(account->pw_dir) / ".local/state";
+    }
+    return state / "quornhaven";
 }
 
 bool machineFolderWritable(const fs::path& folder) {
@@ -388,7 +398,8 @@ Registry Registry::forRoot(RegistryRoot root, const std::string& directoryOverri
     if (root == RegistryRoot::Machine && machineFolderWritable(systemFolder)) {
         return Registry(systemFolder / fileName);
     }
-    return Registry(stateFolder() / fileName);
+    const fs::path folder = stateFolder();
+    return Registry(folder.empty() ? fs::path() : folder / fileName);
 }
 
 std::optional<RegistryKey> Registry::openKey(std::string_view path) const {

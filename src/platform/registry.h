@@ -51,7 +51,9 @@ public:
     // The standard store of a root. A non-empty directoryOverride holds both
     // roots ("machine.db", "user.db"); otherwise the machine root lives in
     // /var/lib/quornhaven when that is writable, else beside the user root in
-    // $XDG_STATE_HOME/quornhaven.
+    // the user's state folder (quornhaven below $XDG_STATE_HOME, or below
+    // ~/.local/state). Without any such folder the store reads as empty and
+    // refuses writes.
     static Registry forRoot(RegistryRoot root, const std::string& directoryOverride);
 
     const std::filesystem::path& databaseFile() const { return m_database; }

@@ -15,11 +15,15 @@ InstanceLock::Result resultInChildProcess(const std::string& name,
     const pid_t pid = fork();
     if (pid == 0) {
         InstanceLock lock(name, dir);
-        _exit(static_cast<int>(lock.result()));
+        _exit(10 + static_cast<int>(lock.result()));
     }
     int status = 0;
-    waitpid(pid, &status, 0);
-    return static_cast<InstanceLock::Result>(WEXITSTATUS(status));
+    if (pid == -1 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+        WEXITSTATUS(status) < 10) {
+        ADD_FAILURE() << "the child process did not report a result";
+        return InstanceLock::Result::Failed;
+    }
+    return static_cast<InstanceLock::Result>(WEXITSTATUS(status) - 10);
 }
 
 TEST(InstanceLock, SecondProcessWithSameNameIsTold) {

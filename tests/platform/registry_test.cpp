@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -286,10 +287,10 @@ const std::vector<DamageCase>& damageCases() {
     return cases;
 }
 
-TEST(RegistryDamageTest, DamagedStoresReadAbsentAndRefuseWrites) {
+void checkDamagedStores(bool permissionCases) {
     for (const auto& c : damageCases()) {
+        if (c.needsNonRoot != permissionCases) continue;
         SCOPED_TRACE(c.name);
-        if (c.needsNonRoot && geteuid() == 0) continue;
         testsupport::TempDir dir;
         const fs::path file = dir / "store/registry.db";
         Registry store(file);
@@ -325,7 +326,45 @@ TEST(RegistryDamageTest, DamagedStoresReadAbsentAndRefuseWrites) {
     }
 }
 
+TEST(RegistryDamageTest, DamagedStoresReadAbsentAndRefuseWrites) { checkDamagedStores(false); }
+
+TEST(RegistryDamageTest, InaccessibleStoresReadAbsentAndRefuseWrites) {
+    if (geteuid() == 0) GTEST_SKIP() << "root ignores file permissions";
+    checkDamagedStores(true);
+}
+
 // Several processes writing the same store at once must not lose any write.
+// A writer that dies mid-transaction leaves a journal behind; the next reader
+// must roll it back instead of seeing an empty store.
+TEST(RegistryRecoveryTest, WriterKilledMidTransactionLeavesTheStoreReadable) {
+    testsupport::TempDir dir;
+    const fs::path file = dir / "registry.db";
+    Registry store(file);
+    ASSERT_TRUE(store.createKey("Software\\App")->writeString("v", "hello"));
+
+    const pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+        // A tiny cache makes the uncommitted pages spill into the database file.
+        const int rc = sqlite3_exec(db,
+                                    "PRAGMA cache_size=1; BEGIN IMMEDIATE; CREATE TABLE filler(x);"
+                                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
+                                    "WHERE i < 500) INSERT INTO filler SELECT randomblob(4000) FROM n;",
+                                    nullptr, nullptr, nullptr);
+        _exit(rc == SQLITE_OK ? 0 : 1);  // dies without COMMIT or close
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(fs::exists(fs::path(file.string() + "-journal")));
+
+    const auto key = store.openKey("Software\\App");
+    ASSERT_TRUE(key.has_value());
+    EXPECT_EQ(key->readString("v"), "hello");
+}
+
 TEST(RegistryConcurrencyTest, ConcurrentProcessesLoseNoWrites) {
     constexpr int kChildren = 4;
     constexpr int kValuesPerChild = 50;

@@ -1,0 +1,49 @@
+// An answer before it is handed to httplib: built-in, scripted or a file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace httplib {
+struct Response;
+}
+
+namespace demo {
+
+// Part of an open file, read piece by piece while the answer is sent.
+class FileSlice {
+public:
+    FileSlice(int fd, uint64_t offset, uint64_t length);  // takes the descriptor
+    ~FileSlice();
+    FileSlice(const FileSlice&) = delete;
+    FileSlice& operator=(const FileSlice&) = delete;
+
+    uint64_t length() const { return m_length; }
+    // Up to max bytes from position (relative to the slice); 0 on a read error.
+    size_t read(uint64_t position, char* buffer, size_t max) const;
+
+private:
+    int m_fd;
+    uint64_t m_offset;
+    uint64_t m_length;
+};
+
+struct Answer {
+    int status = 200;
+    std::string contentType = "text/plain";
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string text;                        // the body, unless file is set
+    std::shared_ptr<const FileSlice> file;  // the body read from a file
+};
+
+Answer textAnswer(int status, std::string contentType, std::string text);
+Answer notFound();
+
+// Puts the answer into res. With cutShort the headers announce the whole
+// body but the connection is closed after half of it.
+void writeAnswer(Answer answer, bool cutShort, httplib::Response& res);
+
+}  // namespace demo

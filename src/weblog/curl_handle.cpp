@@ -1,0 +1,33 @@
+#include "weblog/curl_handle.h"
+
+#include <mutex>
+#include <string>
+
+namespace weblog {
+
+CURL* newCurlHandle() {
+    // Global initialisation is not safe to race with other threads' handles,
+    // and several client objects may be created from different threads.
+    static std::once_flag once;
+    static CURLcode initResult = CURLE_FAILED_INIT;
+    std::call_once(once, [] { initResult = curl_global_init(CURL_GLOBAL_DEFAULT); });
+    return initResult == CURLE_OK ? curl_easy_init() : nullptr;
+}
+
+CURLcode limitToWebProtocols(CURL* handle) {
+    const CURLcode result = curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (result != CURLE_OK) return result;
+    return curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+}
+
+size_t appendToString(char* data, size_t size, size_t count, void* target) {
+    const size_t bytes = size * count;
+    try {
+        static_cast<std::string*>(target)->append(data, bytes);
+    } catch (...) {
+        return 0;  // out of memory: libcurl ends the transfer with an error
+    }
+    return bytes;
+}
+
+}  // namespace weblog

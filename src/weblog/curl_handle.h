@@ -1,0 +1,18 @@
+// libcurl set-up shared by the GET and POST paths of the client.
+#pragma once
+
+#include <curl/curl.h>
+
+namespace weblog {
+
+// curl_easy_init after the one-time global initialisation; null on failure.
+CURL* newCurlHandle();
+
+// Limits the handle and its redirects to http and https.
+CURLcode limitToWebProtocols(CURL* handle);
+
+// A CURLOPT_WRITEFUNCTION that appends every block to the std::string given
+// as CURLOPT_WRITEDATA.
+size_t appendToString(char* data, size_t size, size_t count, void* target);
+
+}  // namespace weblog
