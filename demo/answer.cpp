@@ -10,7 +10,9 @@ namespace demo {
 FileSlice::FileSlice(int fd, uint64_t offset, uint64_t length)
     : m_fd(fd), m_offset(offset), m_length(length) {}
 
-FileSlice::~FileSlice() { ::close(m_fd); }
+FileSlice::~FileSlice() {
+    ::close(m_fd);
+}
 
 size_t FileSlice::read(uint64_t position, char* buffer, size_t max) const {
     if (position >= m_length) return 0;
@@ -27,7 +29,9 @@ Answer textAnswer(int status, std::string contentType, std::string text) {
     return answer;
 }
 
-Answer notFound() { return textAnswer(404, "text/plain", "not found\n"); }
+Answer notFound() {
+    return textAnswer(404, "text/plain", "not found\n");
+}
 
 void writeAnswer(Answer answer, bool cutShort, httplib::Response& res) {
     res.status = answer.status;

@@ -15,7 +15,7 @@ namespace demo {
 
 // Part of an open file, read piece by piece while the answer is sent.
 class FileSlice {
-public:
+  public:
     FileSlice(int fd, uint64_t offset, uint64_t length);  // takes the descriptor
     ~FileSlice();
     FileSlice(const FileSlice&) = delete;
@@ -25,7 +25,7 @@ public:
     // Up to max bytes from position (relative to the slice); 0 on a read error.
     size_t read(uint64_t position, char* buffer, size_t max) const;
 
-private:
+  private:
     int m_fd;
     uint64_t m_offset;
     uint64_t m_length;
@@ -35,7 +35,7 @@ struct Answer {
     int status = 200;
     std::string contentType = "text/plain";
     std::vector<std::pair<std::string, std::string>> headers;
-    std::string text;                        // the body, unless file is set
+    std::string text;                       // the body, unless file is set
     std::shared_ptr<const FileSlice> file;  // the body read from a file
 };
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "demo/answer.h"
 #include "demo/builtin_answers.h"
@@ -36,6 +37,10 @@ void reuseAddressOnly(socket_t sock) {
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
 }
 
+// Set by the handler, so that the logger can record the requests httplib
+// answers on its own (malformed requests, Range values it rejects).
+thread_local bool t_handled = false;
+
 }  // namespace
 
 std::optional<FailMode> parseFailMode(const std::string& word) {
@@ -60,6 +65,7 @@ struct DemoServices::State {
 
     const Options options;
     httplib::Server server;
+    int listenSocket = -1;
     std::thread thread;
     std::atomic<bool> listenEnded{false};
     int port = 0;
@@ -78,6 +84,7 @@ struct DemoServices::State {
 };
 
 void DemoServices::State::handle(const httplib::Request& req, httplib::Response& res) {
+    t_handled = true;
     record(req);
     const FailMode mode = fail.load();
     if (mode == FailMode::Status500) {
@@ -126,12 +133,20 @@ void DemoServices::State::waitWhileStalled() {
 DemoServices::DemoServices(Options options) : m_state(std::make_unique<State>(std::move(options))) {
     auto& server = m_state->server;
     server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
-    server.set_socket_options(reuseAddressOnly);
+    server.set_socket_options([state = m_state.get()](socket_t sock) {
+        reuseAddressOnly(sock);
+        state->listenSocket = sock;
+    });
     server.set_keep_alive_timeout(kKeepAliveSeconds);
     const auto handler = [state = m_state.get()](const httplib::Request& req,
                                                  httplib::Response& res) {
         state->handle(req, res);
     };
+    // Called after every answer is sent; records only what no handler saw.
+    server.set_logger(
+        [state = m_state.get()](const httplib::Request& req, const httplib::Response&) {
+            if (!std::exchange(t_handled, false)) state->record(req);
+        });
     server.Get(kAnyPath, handler);
     server.Post(kAnyPath, handler);
     server.Put(kAnyPath, handler);
@@ -140,7 +155,9 @@ DemoServices::DemoServices(Options options) : m_state(std::make_unique<State>(st
     server.Options(kAnyPath, handler);
 }
 
-DemoServices::~DemoServices() { stop(); }
+DemoServices::~DemoServices() {
+    stop();
+}
 
 bool DemoServices::start() {
     auto& state = *m_state;
@@ -153,6 +170,9 @@ bool DemoServices::start() {
         port = -1;
     }
     if (port <= 0) return false;
+    // httplib listens with a backlog of 5; parallel downloads in the benchmarks
+    // would overflow it and wait for the clients' SYN retries.
+    ::listen(state.listenSocket, SOMAXCONN);
     state.port = port;
     state.origin = std::string("http://") + kHost + ":" + std::to_string(port);
     {
@@ -184,9 +204,13 @@ void DemoServices::stop() {
     state.thread.join();
 }
 
-int DemoServices::port() const { return m_state->port; }
+int DemoServices::port() const {
+    return m_state->port;
+}
 
-std::string DemoServices::origin() const { return m_state->origin; }
+std::string DemoServices::origin() const {
+    return m_state->origin;
+}
 
 std::vector<RecordedRequest> DemoServices::requests() const {
     std::lock_guard lock(m_state->recordMutex);

@@ -20,7 +20,7 @@ size_t utf8SequenceLength(std::string_view text) {
         length = 2;
     } else if (lead >= 0xE0 && lead <= 0xEF) {
         length = 3;
-        if (lead == 0xE0) secondLow = 0xA0;  // overlong
+        if (lead == 0xE0) secondLow = 0xA0;   // overlong
         if (lead == 0xED) secondHigh = 0x9F;  // surrogates
     } else if (lead >= 0xF0 && lead <= 0xF4) {
         length = 4;

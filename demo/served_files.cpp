@@ -60,10 +60,9 @@ Answer fileAnswer(const fs::path& root, std::string_view requestPath,
             return answer;
         case RangeChoice::Kind::Part:
             answer.status = 206;
-            answer.headers.emplace_back("Content-Range",
-                                        "bytes " + std::to_string(range.first) + "-" +
-                                            std::to_string(range.first + range.length - 1) +
-                                            "/" + total);
+            answer.headers.emplace_back(
+                "Content-Range", "bytes " + std::to_string(range.first) + "-" +
+                                     std::to_string(range.first + range.length - 1) + "/" + total);
             break;
         case RangeChoice::Kind::Whole:
             break;

@@ -10,7 +10,7 @@
 namespace base {
 
 class TimedLock {
-public:
+  public:
     void lock() {
         std::unique_lock guard(m_mutex);
         m_released.wait(guard, [this] { return !m_held; });
@@ -40,7 +40,7 @@ public:
         m_released.notify_one();
     }
 
-private:
+  private:
     std::mutex m_mutex;
     std::condition_variable m_released;
     bool m_held = false;

@@ -93,7 +93,9 @@ CUsageReporter::CUsageReporter(std::shared_ptr<IWebLog> client, Options options)
     : m_state(std::make_shared<State>(std::move(client), std::move(options))),
       m_sender(runSender, m_state) {}
 
-CUsageReporter::~CUsageReporter() { Shutdown(); }
+CUsageReporter::~CUsageReporter() {
+    Shutdown();
+}
 
 void CUsageReporter::runSender(std::shared_ptr<State> state) {
     if (state->client) {
@@ -125,9 +127,13 @@ void CUsageReporter::SetProductInfo(std::int32_t siteId, const std::string& prod
     m_state->product = {siteId, productName, downloadUrl};
 }
 
-std::string CUsageReporter::BuildCustomDimensions() const { return m_state->customDimensions(); }
+std::string CUsageReporter::BuildCustomDimensions() const {
+    return m_state->customDimensions();
+}
 
-void CUsageReporter::Shutdown() { std::call_once(m_shutdownOnce, [this] { stopSender(); }); }
+void CUsageReporter::Shutdown() {
+    std::call_once(m_shutdownOnce, [this] { stopSender(); });
+}
 
 void CUsageReporter::stopSender() {
     {

@@ -15,7 +15,7 @@
 #include "weblog/iweblog.h"
 
 class CUsageReporter {
-public:
+  public:
     struct Options {
         report::ReporterFacts facts;
         std::string trackingId;
@@ -45,7 +45,7 @@ public:
     // Stops the sender; queued events are discarded. Runs once.
     void Shutdown();
 
-private:
+  private:
     struct State;
 
     static void runSender(std::shared_ptr<State> state);

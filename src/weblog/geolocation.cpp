@@ -9,6 +9,8 @@ bool isSuccessfulLookup(std::string_view body) {
 }
 
 Geolocation parseGeolocation(std::string_view body) {
+    // The line end closes the record; it is no part of the last field.
+    while (body.ends_with('\n') || body.ends_with('\r')) body.remove_suffix(1);
     std::vector<std::string_view> fields;
     for (std::size_t start = 0;;) {
         const std::size_t comma = body.find(',', start);

@@ -16,7 +16,8 @@ struct Geolocation {
 bool isSuccessfulLookup(std::string_view body);
 
 // Country from the second field, city from the sixth, the public address from
-// the text after the last comma; missing fields give empty values.
+// the text after the last comma (line end excluded); missing fields give
+// empty values.
 Geolocation parseGeolocation(std::string_view body);
 
 }  // namespace weblog

@@ -82,8 +82,12 @@ std::optional<std::string> originFromDiscoveryFile(std::string_view text) {
     const std::string_view scheme = origin.substr(0, separator);
     if (!equalsIgnoringCase(scheme, "http") && !equalsIgnoringCase(scheme, "https"))
         return std::nullopt;
-    if (origin.ends_with('/')) origin.remove_suffix(1);
-    if (!isValidAuthority(origin.substr(separator + 3))) return std::nullopt;
+    std::string_view authority = origin.substr(separator + 3);
+    if (authority.ends_with('/')) {
+        authority.remove_suffix(1);
+        origin.remove_suffix(1);
+    }
+    if (!isValidAuthority(authority)) return std::nullopt;
     return std::string(origin);
 }
 

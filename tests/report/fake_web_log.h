@@ -18,7 +18,7 @@ struct RecordedHit {
 };
 
 class FakeWebLog : public IWebLog {
-public:
+  public:
     ~FakeWebLog() override { destroyed->store(true); }
 
     // Safety bound for waits; tests never rely on it for timing.
@@ -77,7 +77,7 @@ public:
     std::shared_ptr<std::atomic<bool>> destroyed = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<int>> sendCount = std::make_shared<std::atomic<int>>(0);
 
-private:
+  private:
     void setFlag(bool& flag, bool value) {
         std::lock_guard lock(m_mutex);
         flag = value;

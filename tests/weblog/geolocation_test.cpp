@@ -11,6 +11,11 @@ struct GeoCase {
     const char* address;
 };
 
+// Names the case in test listings by its text.
+void PrintTo(const GeoCase& c, std::ostream* out) {
+    *out << ::testing::PrintToString(std::string(c.body));
+}
+
 class GeolocationAnswer : public ::testing::TestWithParam<GeoCase> {};
 
 TEST_P(GeolocationAnswer, TakesSecondAndSixthFieldsAndTheTextAfterTheLastComma) {
@@ -26,6 +31,9 @@ INSTANTIATE_TEST_SUITE_P(
         GeoCase{"success,Germany,DE,BE,Berlin,Berlin,10115,52.5,13.4,Europe/Berlin,ISP,Org,"
                 "AS1,203.0.113.9",
                 "Germany", "Berlin", "203.0.113.9"},
+        GeoCase{"success,Demoland,DL,DM,Demo Region,Demo City,0,0,0,UTC,ISP,Org,AS0,"
+                "127.0.0.1\r\n",
+                "Demoland", "Demo City", "127.0.0.1"},
         GeoCase{"success,New Zealand,NZ,AUK,Auckland,Auckland Central,1010,203.0.113.10",
                 "New Zealand", "Auckland Central", "203.0.113.10"},
         GeoCase{"success,Chile,CL,RM,Region,Santiago", "Chile", "Santiago", "Santiago"},

@@ -15,8 +15,7 @@ TEST(ClientId, CpuSignatureEdxFirstThenVolumeThenAdapter) {
     EXPECT_EQ(weblog::formatClientId(cpu, 0xA1B2C3u, mac), "BFEBFBFF000906EAA1B2C3001A2B3C4D5E");
     EXPECT_EQ(weblog::formatClientId(cpu, 0x7u, std::nullopt), "BFEBFBFF000906EA7");
     EXPECT_EQ(weblog::formatClientId(cpu, std::nullopt, mac), "BFEBFBFF000906EA001A2B3C4D5E");
-    EXPECT_EQ(weblog::formatClientId(std::nullopt, std::nullopt, std::nullopt),
-              "0000000000000000");
+    EXPECT_EQ(weblog::formatClientId(std::nullopt, std::nullopt, std::nullopt), "0000000000000000");
 }
 
 TEST(ClientId, ThisMachineGivesUpperCaseHexOfAtLeastSixteenDigits) {
