@@ -79,6 +79,7 @@ TEST(ReporterWithStatisticsLibrary, QueuedAndImmediateEventsReachTheCollector) {
 }
 
 TEST(ReporterWithStatisticsLibrary, TheIdentityStepRegistersTheUserOnce) {
+    CUsageReporter::Instance();
     ASSERT_TRUE(waitForHits(1));  // the sender is past its identity step
     int discovery = 0, geolocation = 0;
     for (const auto& request : g_demo->services.requests()) {
