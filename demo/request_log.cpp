@@ -5,37 +5,11 @@
 
 #include <cstdio>
 
+#include "base/utf8.h"
+
 namespace demo {
 
 namespace {
-
-// Length of the well-formed UTF-8 sequence at the start of text; 0 when ill-formed.
-size_t utf8SequenceLength(std::string_view text) {
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    size_t length = 0;
-    unsigned char secondLow = 0x80;
-    unsigned char secondHigh = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) secondLow = 0xA0;   // overlong
-        if (lead == 0xED) secondHigh = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) secondLow = 0x90;   // overlong
-        if (lead == 0xF4) secondHigh = 0x8F;  // beyond U+10FFFF
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    if (byte(1) < secondLow || byte(1) > secondHigh) return 0;
-    for (size_t i = 2; i < length; ++i) {
-        if (byte(i) < 0x80 || byte(i) > 0xBF) return 0;
-    }
-    return length;
-}
 
 void appendEscapedByte(std::string& out, unsigned char byte) {
     char escaped[8];
@@ -58,7 +32,7 @@ void appendJsonString(std::string& out, std::string_view text) {
         } else if (c < 0x80) {
             out += static_cast<char>(c);
             ++i;
-        } else if (const size_t length = utf8SequenceLength(text.substr(i)); length > 0) {
+        } else if (const size_t length = base::wellFormedSequenceLength(text, i); length > 0) {
             out.append(text.substr(i, length));
             i += length;
         } else {

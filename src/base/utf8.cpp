@@ -42,6 +42,11 @@ std::size_t sequenceLength(std::string_view text, std::size_t pos, std::size_t* 
 
 }  // namespace
 
+std::size_t wellFormedSequenceLength(std::string_view text, std::size_t pos) {
+    std::size_t subpart = 0;
+    return pos < text.size() ? sequenceLength(text, pos, &subpart) : 0;
+}
+
 bool isValidUtf8(std::string_view text) {
     std::size_t subpart = 0;
     for (std::size_t pos = 0; pos < text.size();) {
