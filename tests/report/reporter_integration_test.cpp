@@ -25,6 +25,7 @@ class DemoEnvironment : public ::testing::Environment {
         setenv("QH_COLLECT_URL", (origin + "/collect").c_str(), 1);
         setenv("QH_TRACKING_ID", "UA-42424242-4", 1);
         setenv("QH_REGISTRY_DIR", registry.path().c_str(), 1);
+        setenv("XDG_STATE_HOME", registry.path().c_str(), 1);  // the cookie file
     }
     void TearDown() override {
         CUsageReporter::Instance().Shutdown();
