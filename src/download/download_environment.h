@@ -1,0 +1,38 @@
+// What the download engine needs from its surroundings: where usage events
+// go, whether the network is alive, the clock, and its time limits. The
+// defaults are the program's; tests inject their own.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct DownloadLimits {
+    // One ranged request: whole transfer and connection set-up.
+    std::chrono::milliseconds requestTimeout{10000};
+    std::chrono::milliseconds connectTimeout{3000};
+    // The facade: no progress for this long sends "NoDownloadSpeed" ...
+    std::chrono::milliseconds noSpeedEventAfter{3000};
+    // ... and for this long ends the download with -3.
+    std::chrono::milliseconds stallLimit{30000};
+    // Pause between passes of the facade's monitor loop.
+    std::chrono::milliseconds monitorInterval{20};
+    // Pause between failed content-length probes.
+    std::chrono::milliseconds probeRetryDelay{100};
+    // Re-probes of "Location:" targets.
+    int maxLocationReprobes = 10;
+};
+
+struct DownloadEnvironment {
+    std::function<void(const std::string& category, const std::string& action,
+                       const std::string& label)>
+        reportEvent;
+    std::function<bool()> networkAlive;
+    // Milliseconds of a monotonic clock.
+    std::function<std::uint64_t()> tickCount;
+    DownloadLimits limits;
+
+    // Events to CUsageReporter, the host's network test, the steady clock.
+    static DownloadEnvironment program();
+};

@@ -1,0 +1,68 @@
+// One download: the task list, the worker pool and the driver thread that
+// hands tasks to idle workers, requeues unfinished ones, keeps the progress
+// figures and saves the resume file at each 10 % step and at the stop.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "download/download_environment.h"
+#include "download/download_task_manager.h"
+#include "download/download_thread.h"
+#include "download/errorcode.h"
+
+struct DownloadInfo {
+    std::uint64_t tick = 0;       // clock at the last update
+    std::int64_t downloaded = 0;  // CDownloadTaskManager::downloadedBytes
+    double percent = 0;           // cut to two decimals
+    std::int64_t totalTime = 0;   // DownloadTime after the update, ms
+    std::int32_t requestTimes = 0;
+};
+
+class CDownloader {
+  public:
+    enum State : std::int32_t { Stopping = 0, Running = 1, Waiting = 2 };
+
+    // Starts the driver thread at once, in the waiting state.
+    CDownloader(std::string downloadAddress, std::string localPath, std::string resumeFilePath,
+                int threadCount, DownloadEnvironment environment);
+    // Stops the driver if needed and waits for it.
+    ~CDownloader();
+    CDownloader(const CDownloader&) = delete;
+    CDownloader& operator=(const CDownloader&) = delete;
+
+    errorcode downloadInit(const std::string& eventAction);
+    void start();
+    void stop();
+    // Waits for the driver thread to end.
+    void join();
+    void updateInfo();
+
+    // One consistent snapshot of the figures.
+    DownloadInfo info() const;
+    std::int64_t averageSpeed() const;
+    State state() const { return static_cast<State>(m_state.load()); }
+    bool started() const { return m_started.load(); }
+    std::int64_t contentLength() const;
+    std::int32_t tasksCount() const;
+
+  private:
+    void downloaderThread();
+    void stopPass();
+    void runPass(int& savedSteps);
+    // Flushes the output file and saves the tasks as they are on the disk.
+    void save();
+
+    DownloadEnvironment m_environment;
+    int m_threadCount;
+    std::atomic<std::int32_t> m_state{Waiting};
+    std::atomic<bool> m_started{false};
+    mutable std::mutex m_infoLock;
+    DownloadInfo m_info;  // guarded by m_infoLock
+    CDownloadTaskManager m_tasks;
+    CDownloadThreadManager m_pool;
+    std::thread m_driver;  // last: it starts once everything above exists
+};

@@ -1,0 +1,9 @@
+// Results of the task-list and driver operations.
+#pragma once
+
+enum errorcode {
+    Success = 1,
+    TaskFileInvalid = 3,
+    NoContentLength = 6,
+    FileOpenFailed = 7,
+};

@@ -1,0 +1,55 @@
+// The engine's only contact with the network: one libcurl easy handle and
+// the transfers made on it. Every transfer is limited to http and https.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "download/download_environment.h"
+
+struct DownloadTask;
+
+// What a ranged request writes into: the shared output file, guarded by the
+// process-wide file mutex, at the positions of one task.
+struct SegmentSink {
+    std::FILE* file = nullptr;
+    DownloadTask* task = nullptr;
+};
+
+// The process-wide "mutex_for_downloadthread": every write into any output
+// file, and the DownloadedPos update that goes with it, happen under it.
+std::mutex& downloadFileMutex();
+
+class CLibcurlTool {
+  public:
+    explicit CLibcurlTool(const DownloadLimits& limits = {});
+    ~CLibcurlTool();
+    CLibcurlTool(const CLibcurlTool&) = delete;
+    CLibcurlTool& operator=(const CLibcurlTool&) = delete;
+
+    // Fetches bytes firstByte..lastByte of address into the sink's file at
+    // the task's DownloadedPos. Only a 206 answer whose Content-Range starts
+    // at firstByte, or a 200 answer to a range starting at 0, is written.
+    CURLcode httpDownloadContent(const std::string& address, std::int64_t firstByte,
+                                 std::int64_t lastByte, SegmentSink& sink);
+    // Response headers of address (every response of a redirect chain), cut
+    // to 2000 bytes.
+    CURLcode fetchHeaders(const std::string& address, std::string& headers);
+    // The start of the response body, cut to 200000 bytes.
+    CURLcode fetchPage(const std::string& address, std::string& page);
+    // A form POST on a handle of its own; the answer is appended to response.
+    static CURLcode postText(const std::string& address, const std::string& body,
+                             std::string& response);
+    // One log line for a failed transfer.
+    static void figureError(CURLcode code);
+
+  private:
+    CURL* m_handle;
+    DownloadLimits m_limits;
+};
+
+// libcurl's receive handler for ranged downloads; data is a RangedRequest.
+std::size_t downloadFunc(char* data, std::size_t size, std::size_t count, void* request);

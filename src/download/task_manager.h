@@ -1,0 +1,39 @@
+// Three lists of tasks: all of them (in creation order), the assigned ones
+// (taken or finished) and the pending ones (a stack). Used by the driver's
+// thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "download/download_task.h"
+
+class CTaskManager {
+  public:
+    CTaskManager() = default;
+    virtual ~CTaskManager() = default;
+    CTaskManager(const CTaskManager&) = delete;
+    CTaskManager& operator=(const CTaskManager&) = delete;
+
+    // Takes ownership; finished tasks go to the assigned list, others to pending.
+    void addTask(std::unique_ptr<DownloadTask> task);
+    // The most recently added pending task, now assigned (status 3); null when none.
+    virtual DownloadTask* takeNextTask();
+    virtual int addPendingTask(DownloadTask* task);
+    virtual int addAssignedTask(DownloadTask* task);
+
+    bool hasPendingTasks() const;
+    bool hasUnfinishedTasks() const;
+    // Assigned tasks with status 0 or 2 go back to the end of the pending list.
+    void requeueUnfinishedTasks();
+    void clear();
+
+    const std::vector<std::unique_ptr<DownloadTask>>& allTasks() const { return m_all; }
+    std::int32_t TasksCount = 0;
+
+  private:
+    std::vector<std::unique_ptr<DownloadTask>> m_all;
+    std::vector<DownloadTask*> m_assigned;
+    std::vector<DownloadTask*> m_pending;
+};
