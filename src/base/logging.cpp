@@ -10,7 +10,7 @@ namespace {
 
 // Library defaults with the program's Info settings; an empty logFile keeps
 // every level off files.
-el::Configurations programConfiguration(const std::string& logFile) {
+el::Configurations programConfiguration(const std::string& logFile, bool toStandardOutput) {
     el::Configurations conf;
     conf.setToDefault();
     // Global values overwrite every level, so they come before the Info ones.
@@ -22,7 +22,8 @@ el::Configurations programConfiguration(const std::string& logFile) {
     }
     conf.set(el::Level::Info, el::ConfigurationType::Format, kLogFormat);
     conf.set(el::Level::Info, el::ConfigurationType::Enabled, "true");
-    conf.set(el::Level::Info, el::ConfigurationType::ToStandardOutput, "true");
+    conf.set(el::Level::Info, el::ConfigurationType::ToStandardOutput,
+             toStandardOutput ? "true" : "false");
     conf.set(el::Level::Info, el::ConfigurationType::ToFile, logFile.empty() ? "false" : "true");
     if (!logFile.empty()) conf.set(el::Level::Info, el::ConfigurationType::Filename, logFile);
     return conf;
@@ -36,17 +37,17 @@ void apply(const el::Configurations& conf) {
 }  // namespace
 
 void initLogging() {
-    apply(programConfiguration({}));
+    apply(programConfiguration({}, true));
 }
 
-bool configureLogFile(const std::string& path) {
+bool configureLogFile(const std::string& path, bool toStandardOutput) {
     if (path.empty()) return false;
     // easylogging++ only reports an unusable file on its internal channel, so
     // the file is tried here first; the library appends to it as well.
     std::error_code ignored;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     if (!std::ofstream(path, std::ios::app).is_open()) return false;
-    apply(programConfiguration(path));
+    apply(programConfiguration(path, toStandardOutput));
     return true;
 }
 

@@ -13,9 +13,9 @@ inline constexpr const char* kLogFormat = "%datetime--[Thread](%thread) %msg";
 void initLogging();
 
 // Adds the log file (its folder is created when missing); standard output
-// stays. Returns false when the file cannot be opened, in which case lines
-// keep going to standard output alone.
-bool configureLogFile(const std::string& path);
+// stays unless toStandardOutput is false. Returns false when the file cannot
+// be opened, in which case nothing changes.
+bool configureLogFile(const std::string& path, bool toStandardOutput = true);
 
 // Writes out buffered lines; used before the process ends abruptly.
 void flushLog();

@@ -1,0 +1,124 @@
+#include "download/download_impl.h"
+
+#include <easylogging++.h>
+
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "download/downloader.h"
+#include "download/progress_receiver.h"
+
+namespace {
+
+constexpr int kWorkers = 10;
+constexpr double kNoSampleMinimum = 102400.0;
+
+bool isCdnAddress(const std::string& address) {
+    return address.find("cdn.") != std::string::npos || address.find("dl.") != std::string::npos;
+}
+
+std::string format(const char* pattern, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, pattern, value);
+    return text;
+}
+
+// Lowest and highest speed seen between two growths of the downloaded count.
+struct SpeedRange {
+    double minimum = kNoSampleMinimum;
+    double maximum = 0.0;
+
+    void add(std::int64_t bytes, std::int64_t elapsedMs) {
+        if (elapsedMs <= 0) return;
+        const double speed = bytes / 1024.0 / 1024.0 / (elapsedMs / 1000.0);
+        if (speed > maximum) maximum = speed;
+        if (speed < minimum) minimum = speed;
+    }
+};
+
+void reportStatistics(const CDownloader& downloader, bool cdn, const SpeedRange& speeds,
+                      const DownloadEnvironment& environment) {
+    const double averageMb =
+        std::trunc(static_cast<double>(downloader.averageSpeed()) / 1048576 * 100) / 100;
+    const std::string average = format("%.1fMB/s", averageMb);
+    LOG(INFO) << " Average speed: " << average;
+    environment.reportEvent("DownloadSpeed", cdn ? "CDN" : "Server", average);
+    environment.reportEvent("DownloaderInfo", "TotalRequestTimes",
+                            std::to_string(downloader.info().requestTimes));
+    const std::string minimum = format("%.1f MB/s", speeds.minimum);
+    const std::string maximum = format("%.1f MB/s", speeds.maximum);
+    environment.reportEvent("DownloaderInfo00", "DownloadRateMin", minimum);
+    environment.reportEvent("DownloaderInfo00", "DownloadRateMax", maximum);
+    LOG(INFO) << " Download speed range " << minimum << " - " << maximum;
+}
+
+// Watches a running download until the driver stops by itself (0) or a stop
+// rule fires (its result).
+int monitor(CDownloader& downloader, bool cdn, SpeedRange& speeds,
+            const DownloadEnvironment& environment) {
+    const auto& limits = environment.limits;
+    std::int64_t lastBytes = 0;
+    auto lastTick = static_cast<std::int64_t>(environment.tickCount());
+    bool noSpeedSent = false;
+    for (;;) {
+        if (!environment.networkAlive()) return -2;
+        const DownloadInfo info = downloader.info();
+        const auto tick = static_cast<std::int64_t>(info.tick);
+        if (info.downloaded > lastBytes) {
+            speeds.add(info.downloaded - lastBytes, tick - lastTick);
+            lastBytes = info.downloaded;
+            lastTick = tick;
+        } else if (info.downloaded == lastBytes) {
+            const std::int64_t idle = tick - lastTick;
+            if (idle >= limits.noSpeedEventAfter.count() && !noSpeedSent) {
+                environment.reportEvent("DownloaderInfo00", "NoDownloadSpeed", "");
+                noSpeedSent = true;
+            }
+            if (idle >= limits.stallLimit.count()) return -3;
+        }
+        const std::int32_t segments = downloader.tasksCount();
+        if (cdn && info.requestTimes > 3 * segments) {
+            LOG(INFO) << " ---cdn fail:" << info.requestTimes << " > 3 * " << segments;
+            return -4;
+        }
+        if (downloader.state() == CDownloader::Stopping) return 0;
+        reportProgress(info.downloaded, downloader.contentLength());
+        // Polling on a short sleep keeps the observable timings without
+        // spinning a core.
+        std::this_thread::sleep_for(limits.monitorInterval);
+    }
+}
+
+}  // namespace
+
+int CDownLoadImpl::SuperDownloadFile(const std::string& address, const std::string& localPath) {
+    return SuperDownloadFile(address, localPath, DownloadEnvironment::program());
+}
+
+int CDownLoadImpl::SuperDownloadFile(const std::string& address, const std::string& localPath,
+                                     const DownloadEnvironment& environment) {
+    const bool cdn = isCdnAddress(address);
+    CDownloader downloader(address, localPath, localPath + ".xml", kWorkers, environment);
+    if (downloader.downloadInit("Download") != Success) {
+        downloader.stop();
+        downloader.join();
+        return -1;
+    }
+    downloader.start();
+    SpeedRange speeds;
+    const int stopped = monitor(downloader, cdn, speeds, environment);
+    downloader.stop();
+    downloader.join();
+    if (stopped != 0) return stopped;
+
+    downloader.updateInfo();
+    const std::int64_t contentLength = downloader.contentLength();
+    if (downloader.info().downloaded < contentLength) return -1;
+    if (!downloader.started()) {
+        reportProgress(contentLength, contentLength);
+        return 1;
+    }
+    reportStatistics(downloader, cdn, speeds, environment);
+    return 1;
+}
