@@ -37,9 +37,11 @@ void reuseAddressOnly(socket_t sock) {
     ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
 }
 
-// Set by the handler, so that the logger can record the requests httplib
-// answers on its own (malformed requests, Range values it rejects).
-thread_local bool t_handled = false;
+// The request the handler saw last on this thread, so that the logger can
+// record the requests httplib answers on its own (malformed requests, Range
+// values it rejects). A pointer, not a flag: a skipped logger call must not
+// hide the next request.
+thread_local const httplib::Request* t_handled = nullptr;
 
 }  // namespace
 
@@ -84,7 +86,7 @@ struct DemoServices::State {
 };
 
 void DemoServices::State::handle(const httplib::Request& req, httplib::Response& res) {
-    t_handled = true;
+    t_handled = &req;
     record(req);
     const FailMode mode = fail.load();
     if (mode == FailMode::Status500) {
@@ -145,7 +147,7 @@ DemoServices::DemoServices(Options options) : m_state(std::make_unique<State>(st
     // Called after every answer is sent; records only what no handler saw.
     server.set_logger(
         [state = m_state.get()](const httplib::Request& req, const httplib::Response&) {
-            if (!std::exchange(t_handled, false)) state->record(req);
+            if (std::exchange(t_handled, nullptr) != &req) state->record(req);
         });
     server.Get(kAnyPath, handler);
     server.Post(kAnyPath, handler);

@@ -8,8 +8,17 @@
 namespace base {
 namespace {
 
-std::mutex g_mutex;
-std::optional<Settings> g_settings;
+// Never destroyed: detached threads (a send outliving shutdown, a user-log
+// record) may still read the settings while the process exits.
+std::mutex& settingsMutex() {
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::optional<Settings>& settingsInForce() {
+    static auto* settings = new std::optional<Settings>;
+    return *settings;
+}
 
 struct SettingVariable {
     const char* name;
@@ -53,18 +62,19 @@ Settings Settings::withOverrides(const platform::EnvironmentLookup& env) {
 }
 
 Settings settings() {
-    std::lock_guard lock(g_mutex);
-    if (!g_settings) {
-        g_settings = defaults::kAllowEnvironmentOverrides
-                         ? Settings::withOverrides(platform::processEnvironment())
-                         : Settings::builtIn();
+    std::lock_guard lock(settingsMutex());
+    auto& inForce = settingsInForce();
+    if (!inForce) {
+        inForce = defaults::kAllowEnvironmentOverrides
+                      ? Settings::withOverrides(platform::processEnvironment())
+                      : Settings::builtIn();
     }
-    return *g_settings;
+    return *inForce;
 }
 
 void overrideSettings(const Settings& replacement) {
-    std::lock_guard lock(g_mutex);
-    g_settings = replacement;
+    std::lock_guard lock(settingsMutex());
+    settingsInForce() = replacement;
 }
 
 }  // namespace base

@@ -1,0 +1,139 @@
+#include "download/download_task_manager.h"
+
+#include <easylogging++.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+#include <thread>
+#include <utility>
+
+namespace {
+
+constexpr int kProbeAttempts = 5;
+
+// "Success", "error:N" per attempt, padded with "Null" to five, joined by "/".
+std::string joinOutcomes(std::vector<std::string> outcomes) {
+    outcomes.resize(kProbeAttempts, "Null");
+    std::string joined = outcomes.front();
+    for (std::size_t i = 1; i < outcomes.size(); ++i) joined += "/" + outcomes[i];
+    return joined;
+}
+
+}  // namespace
+
+CDownloadTaskManager::CDownloadTaskManager(std::string downloadAddress, std::string localPath,
+                                           std::string resumeFilePath,
+                                           DownloadEnvironment environment)
+    : m_downloadAddress(std::move(downloadAddress)),
+      m_localPath(std::move(localPath)),
+      m_resumeFilePath(std::move(resumeFilePath)),
+      m_environment(std::move(environment)) {}
+
+errorcode CDownloadTaskManager::loadDownloadTask(const std::string& eventAction) {
+    if (!taskFileExists()) return generateDownloadTask(eventAction);
+    readTasks();
+    if (checkTasks() == Success) {
+        LOG(INFO) << " Load tasks from file success!";
+        return Success;
+    }
+    LOG(INFO) << " taskinfo file error";
+    reset();
+    return generateDownloadTask(eventAction);
+}
+
+errorcode CDownloadTaskManager::generateDownloadTask(const std::string& eventAction) {
+    std::vector<std::string> outcomes;
+    std::int64_t length = 0;
+    for (int attempt = 1; attempt <= kProbeAttempts; ++attempt) {
+        int code = 0;
+        length = getContentLength(code);
+        if (length > 0) {
+            outcomes.emplace_back("Success");
+            break;
+        }
+        outcomes.push_back("error:" + std::to_string(code));
+        if (attempt < kProbeAttempts)
+            std::this_thread::sleep_for(m_environment.limits.probeRetryDelay);
+    }
+    const std::string joined = joinOutcomes(std::move(outcomes));
+    if (!eventAction.empty()) {
+        reportEvent("GetSize", eventAction, joined);
+        LOG(INFO) << " GetSize: " << eventAction << ", " << joined;
+    }
+    if (length <= 0) {
+        LOG(INFO) << " [Error]: "
+                  << "Get ContentLength Fail, tried 5 times";
+        return NoContentLength;
+    }
+    buildTasks(length);
+    return Success;
+}
+
+void CDownloadTaskManager::buildTasks(std::int64_t contentLength) {
+    ContentLength = contentLength;
+    const std::int64_t count = std::max<std::int64_t>(contentLength / kSegmentSize, 1);
+    for (std::int64_t k = 1; k <= count; ++k) {
+        auto task = std::make_unique<DownloadTask>();
+        task->StartPos = (k - 1) * kSegmentSize;
+        task->DownloadedPos = task->StartPos;
+        task->EndPos = k < count ? k * kSegmentSize - 1 : contentLength;
+        task->RemotePath = m_downloadAddress;
+        task->LocalPath = m_localPath;
+        task->TaskId = static_cast<std::int32_t>(k);
+        addTask(std::move(task));
+    }
+    TasksCount = static_cast<std::int32_t>(count);
+}
+
+std::vector<TaskSnapshot> CDownloadTaskManager::snapshotTasks() const {
+    std::vector<TaskSnapshot> tasks;
+    tasks.reserve(allTasks().size());
+    for (const auto& task : allTasks()) {
+        tasks.push_back({task->StartPos, task->EndPos, task->DownloadedPos.load(), task->RemotePath,
+                         task->LocalPath, task->TaskStatus.load(), task->TaskId,
+                         task->RequestTimes.load()});
+    }
+    return tasks;
+}
+
+bool CDownloadTaskManager::taskFileExists() const {
+    std::FILE* file = std::fopen(m_resumeFilePath.c_str(), "r");
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return true;
+}
+
+void CDownloadTaskManager::reset() {
+    clear();
+    ContentLength = 0;
+    DownloadTime = 0;
+}
+
+std::int64_t CDownloadTaskManager::addDownloadTime(std::uint32_t milliseconds) {
+    DownloadTime += milliseconds;
+    return DownloadTime;
+}
+
+bool CDownloadTaskManager::allTasksFinished() const {
+    return std::all_of(allTasks().begin(), allTasks().end(),
+                       [](const auto& task) { return task->TaskStatus == TaskFinished; });
+}
+
+std::int64_t CDownloadTaskManager::downloadedBytes() const {
+    return std::accumulate(allTasks().begin(), allTasks().end(), std::int64_t{0},
+                           [](std::int64_t sum, const auto& task) {
+                               return sum + task->DownloadedPos.load() - task->StartPos + 1;
+                           });
+}
+
+std::int32_t CDownloadTaskManager::totalRequestTimes() const {
+    return std::accumulate(
+        allTasks().begin(), allTasks().end(), std::int32_t{0},
+        [](std::int32_t sum, const auto& task) { return sum + task->RequestTimes.load(); });
+}
+
+void CDownloadTaskManager::reportEvent(const std::string& category, const std::string& action,
+                                       const std::string& label) const {
+    if (m_environment.reportEvent) m_environment.reportEvent(category, action, label);
+}

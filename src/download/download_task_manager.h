@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "download/download_environment.h"
@@ -25,6 +27,9 @@ class CDownloadTaskManager : public CTaskManager {
     // Reads a consistent resume file, or builds a fresh list.
     errorcode loadDownloadTask(const std::string& eventAction);
     errorcode generateDownloadTask(const std::string& eventAction);
+    // Sets ContentLength and adds its 1 MiB tasks; the last one takes the
+    // remainder and ends at contentLength itself.
+    void buildTasks(std::int64_t contentLength);
     // Probes the download address (following "Location:" re-probes, at most
     // maxLocationReprobes of them); 0 when no length was learned. code
     // receives the last probe's CURLcode.
@@ -52,8 +57,21 @@ class CDownloadTaskManager : public CTaskManager {
     std::int64_t DownloadTime = 0;
 
   private:
+    void reportEvent(const std::string& category, const std::string& action,
+                     const std::string& label) const;
+
     std::string m_downloadAddress;
     std::string m_localPath;
     std::string m_resumeFilePath;
     DownloadEnvironment m_environment;
 };
+
+// Reading a probe's header text.
+// Each ':' starts a value running to the next CR; at most 21 values, each cut
+// to 49 characters, leading blank kept.
+std::vector<std::string> splitHeaderValues(std::string_view headers);
+// The address of the first "Location:" line; nothing when there is none.
+std::optional<std::string> locationTarget(std::string_view headers);
+// The total of "Content-Range:", else "Content-Length:"; nothing when neither
+// is present, 0 when the number does not parse or is too large for the tasks.
+std::optional<std::int64_t> contentLengthOf(std::string_view headers);

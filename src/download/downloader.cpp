@@ -1,0 +1,188 @@
+#include "download/downloader.h"
+
+#include <easylogging++.h>
+
+#include <chrono>
+#include <utility>
+#include <vector>
+
+#include "download/libcurl_tool.h"
+
+namespace {
+
+std::uint64_t tickOf(const DownloadEnvironment& environment) {
+    if (environment.tickCount) return environment.tickCount();
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+}
+
+void sleepFor(std::chrono::milliseconds duration) {
+    std::this_thread::sleep_for(duration);
+}
+
+}  // namespace
+
+double progressPercent(std::int64_t downloaded, std::int64_t contentLength) {
+    if (contentLength <= 0) return 0;
+    // Integer arithmetic cuts exactly where a floating product could land just below a step.
+    const std::int64_t hundredths =
+        downloaded / contentLength * 10000 + downloaded % contentLength * 10000 / contentLength;
+    return static_cast<double>(hundredths) / 100;
+}
+
+std::int64_t averageSpeedOf(std::int64_t downloaded, std::int64_t totalTime) {
+    if (totalTime == 0) return 0;
+    return downloaded / totalTime * 1000;
+}
+
+CDownloader::CDownloader(std::string downloadAddress, std::string localPath,
+                         std::string resumeFilePath, int threadCount,
+                         DownloadEnvironment environment)
+    : m_environment(std::move(environment)),
+      m_threadCount(threadCount),
+      m_tasks(std::move(downloadAddress), localPath, std::move(resumeFilePath), m_environment),
+      m_pool(std::move(localPath), m_environment.limits) {
+    m_info.tick = tickOf(m_environment);
+    m_driver = std::thread(&CDownloader::downloaderThread, this);
+}
+
+CDownloader::~CDownloader() {
+    stop();
+    join();
+}
+
+errorcode CDownloader::downloadInit(const std::string& eventAction) {
+    if (m_pool.createThreads(m_threadCount) == 0) return FileOpenFailed;
+    const errorcode code = m_tasks.loadDownloadTask(eventAction);
+    if (code == Success) {
+        m_started.store(false);
+        return Success;
+    }
+    LOG(INFO) << " [Error]: "
+              << "error to loadDownloadTask";
+    return code;
+}
+
+void CDownloader::start() {
+    m_state.store(Running);
+}
+
+void CDownloader::stop() {
+    m_state.store(Stopping);
+}
+
+void CDownloader::join() {
+    if (m_driver.joinable()) m_driver.join();
+}
+
+void CDownloader::updateInfo() {
+    const std::uint64_t tick = tickOf(m_environment);
+    const std::int64_t downloaded = m_tasks.downloadedBytes();
+    std::uint64_t previousTick = 0;
+    {
+        std::lock_guard lock(m_infoLock);
+        previousTick = m_info.tick;
+    }
+    if (tick == previousTick) return;
+    DownloadInfo next;
+    next.tick = tick;
+    next.downloaded = downloaded;
+    next.totalTime = m_tasks.addDownloadTime(static_cast<std::uint32_t>(tick - previousTick));
+    next.percent = progressPercent(downloaded, m_tasks.ContentLength);
+    next.requestTimes = m_tasks.totalRequestTimes();
+    std::lock_guard lock(m_infoLock);
+    m_info = next;
+}
+
+DownloadInfo CDownloader::info() const {
+    std::lock_guard lock(m_infoLock);
+    return m_info;
+}
+
+std::int64_t CDownloader::averageSpeed() const {
+    const DownloadInfo current = info();
+    return averageSpeedOf(current.downloaded, current.totalTime);
+}
+
+std::int64_t CDownloader::contentLength() const {
+    return m_tasks.ContentLength;
+}
+
+std::int32_t CDownloader::tasksCount() const {
+    return m_tasks.TasksCount;
+}
+
+void CDownloader::downloaderThread() {
+    int savedSteps = 0;
+    for (;;) {
+        switch (m_state.load()) {
+            case Stopping:
+                if (stopPass()) return;
+                break;
+            case Waiting:
+                sleepFor(std::chrono::milliseconds(1));
+                break;
+            case Running:
+                runPass(savedSteps);
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+bool CDownloader::stopPass() {
+    if (m_pool.hasBusyThreads()) {
+        m_pool.reclaimIdleThreads();
+        m_tasks.requeueUnfinishedTasks();
+        updateInfo();
+        // Running requests end within their time limit; no need to spin meanwhile.
+        sleepFor(std::chrono::milliseconds(1));
+        return false;
+    }
+    if (!m_tasks.allTasksFinished()) {
+        LOG(INFO) << " Stopping Download,"
+                  << "Mission Failed";
+        save();
+    }
+    m_pool.stopIdleThreads();
+    updateInfo();
+    LOG(INFO) << " Stopping Download,"
+              << "Update DownloadInfo";
+    save();
+    LOG(INFO) << " Download Stopped！";
+    return true;
+}
+
+void CDownloader::runPass(int& savedSteps) {
+    if (info().percent / 10 > savedSteps) {
+        ++savedSteps;
+        save();
+    }
+    if (!m_tasks.hasUnfinishedTasks() && !m_pool.hasBusyThreads()) {
+        m_state.store(Stopping);
+        sleepFor(std::chrono::milliseconds(100));
+        LOG(INFO) << " Download will stop";
+        return;
+    }
+    m_started.store(true);
+    m_pool.reclaimIdleThreads();
+    m_tasks.requeueUnfinishedTasks();
+    updateInfo();
+    while (m_tasks.hasPendingTasks() && m_pool.hasIdleThreads()) {
+        m_pool.assignTask(m_tasks.takeNextTask());
+    }
+    sleepFor(std::chrono::milliseconds(1));
+}
+
+void CDownloader::save() {
+    std::vector<TaskSnapshot> snapshot;
+    {
+        // Positions read under the writers' lock, after the flush, are all backed by the disk.
+        std::lock_guard lock(downloadFileMutex());
+        m_pool.flushToDiskLocked();
+        snapshot = m_tasks.snapshotTasks();
+    }
+    m_tasks.saveTasks(snapshot);
+}

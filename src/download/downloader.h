@@ -22,6 +22,11 @@ struct DownloadInfo {
     std::int32_t requestTimes = 0;
 };
 
+// downloaded / contentLength in percent, cut to two decimals; 0 without a length.
+double progressPercent(std::int64_t downloaded, std::int64_t contentLength);
+// Bytes per second in whole thousands, as the progress display has always shown it.
+std::int64_t averageSpeedOf(std::int64_t downloaded, std::int64_t totalTime);
+
 class CDownloader {
   public:
     enum State : std::int32_t { Stopping = 0, Running = 1, Waiting = 2 };
@@ -51,7 +56,8 @@ class CDownloader {
 
   private:
     void downloaderThread();
-    void stopPass();
+    // True when the driver has ended.
+    bool stopPass();
     void runPass(int& savedSteps);
     // Flushes the output file and saves the tasks as they are on the disk.
     void save();

@@ -1,0 +1,266 @@
+#include "download/libcurl_tool.h"
+
+#include <easylogging++.h>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <limits>
+
+#include "download/download_task.h"
+
+namespace {
+
+constexpr const char* kUserAgent =
+    "User-Agent:Mozilla/5.0 (Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/62.0.3202.75 Safari/537.36";
+constexpr const char* kWebProtocols = "http,https";
+constexpr long kMaxRedirects = 5;
+constexpr std::size_t kHeaderLimit = 2000;
+constexpr std::size_t kPageLimit = 200000;
+constexpr long kPostConnectTimeoutSeconds = 8;
+constexpr long kPostTimeoutSeconds = 10;
+
+// Sets options in order and remembers the first failure, after which
+// nothing more is set and the transfer must not run.
+class OptionSetter {
+  public:
+    explicit OptionSetter(CURL* handle) : m_handle(handle) {}
+    template <typename T>
+    void operator()(CURLoption option, T value) {
+        if (m_result == CURLE_OK) m_result = curl_easy_setopt(m_handle, option, value);
+    }
+    CURLcode result() const { return m_result; }
+
+  private:
+    CURL* m_handle;
+    CURLcode m_result = CURLE_OK;
+};
+
+// Protocols, redirect bound and TLS checks shared by every transfer.
+void setSafetyOptions(OptionSetter& set) {
+    set(CURLOPT_NOSIGNAL, 1L);
+    set(CURLOPT_MAXREDIRS, kMaxRedirects);
+    set(CURLOPT_PROTOCOLS_STR, kWebProtocols);
+    set(CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols);
+    set(CURLOPT_SSL_VERIFYPEER, 1L);
+    set(CURLOPT_SSL_VERIFYHOST, 2L);
+}
+
+void setLimits(OptionSetter& set, const DownloadLimits& limits) {
+    set(CURLOPT_TIMEOUT_MS, static_cast<long>(limits.requestTimeout.count()));
+    set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
+}
+
+struct TextSink {
+    std::string* text;
+    std::size_t limit;
+};
+
+// Keeps the first `limit` bytes but accepts everything, so the transfer ends normally.
+std::size_t appendText(char* data, std::size_t size, std::size_t count, void* sink) {
+    auto& target = *static_cast<TextSink*>(sink);
+    const std::size_t received = size * count;
+    const std::size_t room = target.limit - std::min(target.limit, target.text->size());
+    target.text->append(data, std::min(received, room));
+    return received;
+}
+
+CURLcode performLogged(CURL* handle, const OptionSetter& set) {
+    const CURLcode code = set.result() == CURLE_OK ? curl_easy_perform(handle) : set.result();
+    if (code != CURLE_OK) CLibcurlTool::figureError(code);
+    return code;
+}
+
+// libcurl's global set-up must run once before any handle is made.
+CURL* newHandle() {
+    static std::once_flag globalInit;
+    std::call_once(globalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    return curl_easy_init();
+}
+
+CURL* freshHandle(CURL* handle) {
+    if (handle != nullptr) curl_easy_reset(handle);
+    return handle;
+}
+
+bool startsWithNoCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+std::string_view trimmed(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+long statusOf(std::string_view statusLine) {
+    const auto blank = statusLine.find(' ');
+    long status = 0;
+    if (blank == std::string_view::npos) return status;
+    const std::string_view rest = statusLine.substr(blank + 1);
+    std::from_chars(rest.data(), rest.data() + rest.size(), status);
+    return status;
+}
+
+// The bytes of one block actually written at pos; 0 when the file is unusable.
+std::size_t writeAt(std::FILE* file, std::int64_t pos, const char* data, std::size_t count) {
+    if (file == nullptr || fseeko(file, pos, SEEK_SET) != 0) return 0;
+    return std::fwrite(data, 1, count, file);
+}
+
+// One received block into the task's segment; a block crossing EndPos is cut there.
+std::size_t writeBlock(const SegmentSink& sink, const char* data, std::size_t count) {
+    DownloadTask& task = *sink.task;
+    std::size_t written = 0;
+    {
+        std::lock_guard lock(downloadFileMutex());
+        const std::int64_t pos = task.DownloadedPos.load();
+        const bool crosses = pos + static_cast<std::int64_t>(count) > task.EndPos;
+        const std::size_t wanted =
+            crosses ? static_cast<std::size_t>(std::max<std::int64_t>(task.EndPos - pos + 1, 0))
+                    : count;
+        written = writeAt(sink.file, pos, data, wanted);
+        // A short write only advances past the bytes that reached the file.
+        const std::int64_t next = !crosses ? pos + static_cast<std::int64_t>(count) : task.EndPos;
+        task.DownloadedPos = written == wanted ? next : pos + static_cast<std::int64_t>(written);
+    }
+    if (written != count) {
+        LOG(INFO) << " Thread: " << task.TaskId << " Write Error. Task id：" << task.TaskId
+                  << " Download to:" << task.DownloadedPos.load() << " Receive:" << count
+                  << " Write:" << written << " Task EndPos:" << task.EndPos;
+    }
+    return written;
+}
+
+RangedRequest::Verdict judge(const RangedRequest& request) {
+    if (rangeAnswerAccepted(request.status, request.contentRange, request.firstByte)) {
+        return RangedRequest::Verdict::Accepted;
+    }
+    LOG(INFO) << " Range refused: " << request.status << " " << request.contentRange;
+    return RangedRequest::Verdict::Refused;
+}
+
+}  // namespace
+
+std::mutex& downloadFileMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+bool rangeAnswerAccepted(long status, std::string_view contentRange, std::int64_t firstByte) {
+    if (status == 200) return firstByte == 0;
+    constexpr std::string_view kUnit = "bytes ";
+    if (status != 206 || !startsWithNoCase(contentRange, kUnit)) return false;
+    const std::string_view range = trimmed(contentRange.substr(kUnit.size()));
+    std::int64_t first = -1;
+    const auto [end, error] = std::from_chars(range.data(), range.data() + range.size(), first);
+    return error == std::errc() && end != range.data() + range.size() && *end == '-' &&
+           first == firstByte;
+}
+
+std::size_t rangedHeaderFunc(char* data, std::size_t size, std::size_t count, void* request) {
+    auto& ranged = *static_cast<RangedRequest*>(request);
+    const std::string_view line(data, size * count);
+    constexpr std::string_view kContentRange = "content-range:";
+    if (line.starts_with("HTTP/")) {
+        // Each response of a redirect chain starts afresh; the last one counts.
+        ranged.status = statusOf(line);
+        ranged.contentRange.clear();
+    } else if (startsWithNoCase(line, kContentRange)) {
+        ranged.contentRange = std::string(trimmed(line.substr(kContentRange.size())));
+    }
+    return size * count;
+}
+
+std::size_t downloadFunc(char* data, std::size_t size, std::size_t count, void* request) {
+    auto& ranged = *static_cast<RangedRequest*>(request);
+    if (ranged.verdict == RangedRequest::Verdict::Pending) ranged.verdict = judge(ranged);
+    if (ranged.verdict != RangedRequest::Verdict::Accepted) return 0;
+    return writeBlock(*ranged.sink, data, size * count);
+}
+
+CLibcurlTool::CLibcurlTool(const DownloadLimits& limits)
+    : m_handle(newHandle()), m_limits(limits) {}
+
+CLibcurlTool::~CLibcurlTool() {
+    curl_easy_cleanup(m_handle);
+}
+
+CURLcode CLibcurlTool::httpDownloadContent(const std::string& address, std::int64_t firstByte,
+                                           std::int64_t lastByte, SegmentSink& sink) {
+    const std::string range = std::to_string(firstByte) + "-" + std::to_string(lastByte);
+    LOG(INFO) << " Request Range: (" << sink.task->TaskId << ", " << (lastByte - firstByte) << ") "
+              << range;
+    RangedRequest request;
+    request.sink = &sink;
+    request.firstByte = firstByte;
+    curl_slist* headers = curl_slist_append(nullptr, kUserAgent);
+    OptionSetter set(freshHandle(m_handle));
+    set(CURLOPT_HTTPHEADER, headers);
+    set(CURLOPT_URL, address.c_str());
+    set(CURLOPT_RANGE, range.c_str());
+    set(CURLOPT_WRITEFUNCTION, downloadFunc);
+    set(CURLOPT_WRITEDATA, static_cast<void*>(&request));
+    set(CURLOPT_HEADERFUNCTION, rangedHeaderFunc);
+    set(CURLOPT_HEADERDATA, static_cast<void*>(&request));
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    setLimits(set, m_limits);
+    setSafetyOptions(set);
+    const CURLcode code = performLogged(m_handle, set);
+    curl_slist_free_all(headers);
+    return code;
+}
+
+CURLcode CLibcurlTool::fetchHeaders(const std::string& address, std::string& headers) {
+    headers.clear();
+    TextSink sink{&headers, kHeaderLimit};
+    OptionSetter set(freshHandle(m_handle));
+    set(CURLOPT_URL, address.c_str());
+    set(CURLOPT_NOBODY, 1L);
+    set(CURLOPT_HEADER, 1L);
+    set(CURLOPT_WRITEFUNCTION, appendText);
+    set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    setLimits(set, m_limits);
+    setSafetyOptions(set);
+    return performLogged(m_handle, set);
+}
+
+CURLcode CLibcurlTool::fetchPage(const std::string& address, std::string& page) {
+    page.clear();
+    TextSink sink{&page, kPageLimit};
+    OptionSetter set(freshHandle(m_handle));
+    set(CURLOPT_URL, address.c_str());
+    set(CURLOPT_WRITEFUNCTION, appendText);
+    set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
+    set(CURLOPT_FOLLOWLOCATION, 1L);
+    setLimits(set, m_limits);
+    setSafetyOptions(set);
+    return performLogged(m_handle, set);
+}
+
+CURLcode CLibcurlTool::postText(const std::string& address, const std::string& body,
+                                std::string& response) {
+    CURL* handle = newHandle();
+    if (handle == nullptr) return CURLE_FAILED_INIT;
+    TextSink sink{&response, std::numeric_limits<std::size_t>::max()};
+    OptionSetter set(handle);
+    set(CURLOPT_URL, address.c_str());
+    set(CURLOPT_POST, 1L);
+    set(CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    set(CURLOPT_POSTFIELDS, body.c_str());
+    set(CURLOPT_WRITEFUNCTION, appendText);
+    set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
+    set(CURLOPT_CONNECTTIMEOUT, kPostConnectTimeoutSeconds);
+    set(CURLOPT_TIMEOUT, kPostTimeoutSeconds);
+    setSafetyOptions(set);
+    const CURLcode code = performLogged(handle, set);
+    curl_easy_cleanup(handle);
+    return code;
+}

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "download/download_environment.h"
 
@@ -51,5 +52,21 @@ class CLibcurlTool {
     DownloadLimits m_limits;
 };
 
-// libcurl's receive handler for ranged downloads; data is a RangedRequest.
+// One ranged request in flight: where its bytes go, the byte it asked for
+// first, and what the final response of a redirect chain said so far.
+struct RangedRequest {
+    SegmentSink* sink = nullptr;
+    std::int64_t firstByte = 0;
+    long status = 0;
+    std::string contentRange;  // the value, without leading blanks
+    enum class Verdict { Pending, Accepted, Refused } verdict = Verdict::Pending;
+};
+
+// Whether a response may be written at the requested first byte: a 206 whose
+// Content-Range starts there, or a 200 when the range starts at 0.
+bool rangeAnswerAccepted(long status, std::string_view contentRange, std::int64_t firstByte);
+
+// libcurl's receive handler for ranged downloads; request is a RangedRequest.
 std::size_t downloadFunc(char* data, std::size_t size, std::size_t count, void* request);
+// libcurl's header handler for ranged downloads; request is a RangedRequest.
+std::size_t rangedHeaderFunc(char* data, std::size_t size, std::size_t count, void* request);

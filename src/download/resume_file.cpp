@@ -1,0 +1,168 @@
+#include <easylogging++.h>
+#include <fcntl.h>
+#include <tinyxml2.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <string_view>
+
+#include "download/download_task_manager.h"
+
+namespace {
+
+using tinyxml2::XMLDocument;
+using tinyxml2::XMLElement;
+
+template <typename T>
+void addChild(XMLDocument& doc, XMLElement& parent, const char* name, const T& value) {
+    XMLElement* child = doc.NewElement(name);
+    child->SetText(value);
+    parent.InsertEndChild(child);
+}
+
+void addTaskElement(XMLDocument& doc, XMLElement& root, const TaskSnapshot& task) {
+    XMLElement* element = doc.NewElement("Task");
+    root.InsertEndChild(element);
+    addChild(doc, *element, "StartPos", task.StartPos);
+    addChild(doc, *element, "EndPos", task.EndPos);
+    addChild(doc, *element, "DownloadedPos", task.DownloadedPos);
+    addChild(doc, *element, "RemotePath", task.RemotePath.c_str());
+    addChild(doc, *element, "LocalPath", task.LocalPath.c_str());
+    addChild(doc, *element, "TaskStatus", task.TaskStatus);
+    addChild(doc, *element, "TaskId", task.TaskId);
+    addChild(doc, *element, "RequestTimes", task.RequestTimes);
+}
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written <= 0) return false;
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// The rename is only durable once the folder entry is on the disk too.
+void syncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Writes text to a new file beside path, then renames it over path, so a
+// crash leaves either the old file or the new one, never a mixture.
+bool replaceFile(const std::string& path, const char* text, std::size_t size) {
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    if (fd < 0) return false;
+    const bool written = writeAll(fd, text, size) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    syncFolder(std::filesystem::path(path).parent_path());
+    return true;
+}
+
+// The element's text as a number; 0 when it is missing, malformed or out of range.
+template <typename T>
+T numberOf(const XMLElement& element) {
+    const char* text = element.GetText();
+    if (text == nullptr) return 0;
+    const std::string_view view(text);
+    T value = 0;
+    const auto [end, error] = std::from_chars(view.data(), view.data() + view.size(), value);
+    return error == std::errc() && end == view.data() + view.size() ? value : 0;
+}
+
+std::string textOf(const XMLElement& element) {
+    const char* text = element.GetText();
+    return text == nullptr ? std::string() : std::string(text);
+}
+
+void readTaskField(DownloadTask& task, const XMLElement& field) {
+    const std::string_view name = field.Name();
+    if (name == "StartPos") task.StartPos = numberOf<std::int64_t>(field);
+    if (name == "EndPos") task.EndPos = numberOf<std::int64_t>(field);
+    if (name == "DownloadedPos") task.DownloadedPos = numberOf<std::int64_t>(field);
+    if (name == "RemotePath") task.RemotePath = textOf(field);
+    if (name == "LocalPath") task.LocalPath = textOf(field);
+    if (name == "TaskStatus") task.TaskStatus = numberOf<std::int32_t>(field);
+    if (name == "TaskId") task.TaskId = numberOf<std::int32_t>(field);
+}
+
+std::unique_ptr<DownloadTask> readTask(const XMLElement& element) {
+    auto task = std::make_unique<DownloadTask>();
+    for (const XMLElement* field = element.FirstChildElement(); field != nullptr;
+         field = field->NextSiblingElement()) {
+        readTaskField(*task, *field);
+    }
+    return task;
+}
+
+// A task a resumed run may continue: where its number puts it, right after
+// the previous one, and with its next byte inside the segment.
+bool taskFits(const DownloadTask& task, std::int64_t cursor) {
+    const std::int64_t downloaded = task.DownloadedPos;
+    const std::int32_t status = task.TaskStatus;
+    return task.TaskId >= 1 && task.StartPos == (std::int64_t{task.TaskId} - 1) * kSegmentSize &&
+           task.StartPos == cursor && task.EndPos >= task.StartPos &&
+           task.EndPos < std::numeric_limits<std::int64_t>::max() && downloaded >= task.StartPos &&
+           downloaded <= task.EndPos && status >= TaskNew && status <= TaskAssigned &&
+           (status != TaskFinished || downloaded == task.EndPos);
+}
+
+}  // namespace
+
+bool CDownloadTaskManager::saveTasks(const std::vector<TaskSnapshot>& tasks) const {
+    XMLDocument doc;
+    XMLElement* root = doc.NewElement("TaskInfo");
+    doc.InsertEndChild(root);
+    addChild(doc, *root, "TasksCount", TasksCount);
+    addChild(doc, *root, "ContentLength", ContentLength);
+    addChild(doc, *root, "DownloadTime", DownloadTime);
+    for (const auto& task : tasks) addTaskElement(doc, *root, task);
+    tinyxml2::XMLPrinter printer(nullptr, false);
+    doc.Print(&printer);
+    // CStrSize counts the terminating zero.
+    const bool saved = replaceFile(m_resumeFilePath, printer.CStr(),
+                                   static_cast<std::size_t>(printer.CStrSize() - 1));
+    if (!saved) LOG(INFO) << " Save taskinfo failed: " << m_resumeFilePath;
+    return saved;
+}
+
+void CDownloadTaskManager::readTasks() {
+    XMLDocument doc;
+    if (doc.LoadFile(m_resumeFilePath.c_str()) != tinyxml2::XML_SUCCESS) return;
+    const XMLElement* root = doc.RootElement();
+    if (root == nullptr) return;
+    for (const XMLElement* child = root->FirstChildElement(); child != nullptr;
+         child = child->NextSiblingElement()) {
+        const std::string_view name = child->Name();
+        if (name == "TasksCount") TasksCount = numberOf<std::int32_t>(*child);
+        if (name == "ContentLength") ContentLength = numberOf<std::int64_t>(*child);
+        if (name == "DownloadTime") DownloadTime = numberOf<std::int64_t>(*child);
+        if (name == "Task") addTask(readTask(*child));
+    }
+}
+
+errorcode CDownloadTaskManager::checkTasks() {
+    int code = 0;
+    getContentLength(code);
+    const auto& tasks = allTasks();
+    if (tasks.empty() || static_cast<std::size_t>(TasksCount) != tasks.size()) {
+        return TaskFileInvalid;
+    }
+    std::int64_t cursor = 0;
+    for (const auto& task : tasks) {
+        if (!taskFits(*task, cursor)) return TaskFileInvalid;
+        cursor = task->EndPos + 1;
+    }
+    return cursor - 1 == ContentLength ? Success : TaskFileInvalid;
+}

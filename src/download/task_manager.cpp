@@ -1,0 +1,60 @@
+#include "download/task_manager.h"
+
+#include <algorithm>
+
+void CTaskManager::addTask(std::unique_ptr<DownloadTask> task) {
+    DownloadTask* added = task.get();
+    m_all.push_back(std::move(task));
+    if (added->TaskStatus == TaskFinished) {
+        addAssignedTask(added);
+    } else {
+        addPendingTask(added);
+    }
+}
+
+DownloadTask* CTaskManager::takeNextTask() {
+    if (m_pending.empty()) return nullptr;
+    DownloadTask* task = m_pending.back();
+    m_pending.pop_back();
+    task->TaskStatus = TaskAssigned;
+    m_assigned.push_back(task);
+    return task;
+}
+
+int CTaskManager::addPendingTask(DownloadTask* task) {
+    if (task == nullptr) return 0;
+    m_pending.push_back(task);
+    return 1;
+}
+
+int CTaskManager::addAssignedTask(DownloadTask* task) {
+    if (task == nullptr) return 0;
+    m_assigned.push_back(task);
+    return 1;
+}
+
+bool CTaskManager::hasPendingTasks() const {
+    return !m_pending.empty();
+}
+
+bool CTaskManager::hasUnfinishedTasks() const {
+    return !m_pending.empty() ||
+           std::any_of(m_assigned.begin(), m_assigned.end(),
+                       [](const DownloadTask* task) { return task->TaskStatus != TaskFinished; });
+}
+
+void CTaskManager::requeueUnfinishedTasks() {
+    const auto stays = [](const DownloadTask* task) {
+        const std::int32_t status = task->TaskStatus;
+        return status != TaskNew && status != TaskAttempted;
+    };
+    const auto moved = std::stable_partition(m_assigned.begin(), m_assigned.end(), stays);
+    m_pending.insert(m_pending.end(), moved, m_assigned.end());
+    m_assigned.erase(moved, m_assigned.end());
+}
+
+void CTaskManager::clear() {
+    m_pending.clear();
+    m_assigned.clear();
+    m_all.clear();
+}

@@ -27,6 +27,10 @@ class CThread {
     int assign(DownloadTask* task);
     // Asks the thread to end after its current run.
     void requestExit();
+    // Waits for the thread to end; call requestExit first.
+    void join();
+    // The thread body has returned.
+    bool ended() const { return m_ended.load(); }
     State state() const { return static_cast<State>(m_state.load()); }
 
   protected:
@@ -39,6 +43,7 @@ class CThread {
     void wake();
 
     std::atomic<std::int32_t> m_state{Idle};
+    std::atomic<bool> m_ended{false};
     DownloadTask* m_task = nullptr;
     std::mutex m_wakeMutex;
     std::condition_variable m_wakeEvent;

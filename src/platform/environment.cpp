@@ -5,13 +5,14 @@
 namespace platform {
 
 const EnvironmentLookup& processEnvironment() {
-    static const EnvironmentLookup lookup =
-        [](const std::string& name) -> std::optional<std::string> {
-        const char* value = std::getenv(name.c_str());
-        if (value == nullptr) return std::nullopt;
-        return std::string(value);
-    };
-    return lookup;
+    // Never destroyed: threads still running while the process exits use it.
+    static const auto* lookup =
+        new EnvironmentLookup([](const std::string& name) -> std::optional<std::string> {
+            const char* value = std::getenv(name.c_str());
+            if (value == nullptr) return std::nullopt;
+            return std::string(value);
+        });
+    return *lookup;
 }
 
 }  // namespace platform

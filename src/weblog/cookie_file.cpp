@@ -1,6 +1,8 @@
 #include "weblog/cookie_file.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
@@ -20,7 +22,14 @@ std::filesystem::path cookieFile() {
     const std::filesystem::path folder = state / "quornhaven";
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
     if (!std::filesystem::is_directory(folder, error)) return {};
-    return folder / "cloud";
+    // libcurl keeps the mode of an existing jar when it rewrites it, so the
+    // jar is made private before libcurl first writes it.
+    const std::filesystem::path jar = folder / "cloud";
+    const int fd = ::open(jar.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return {};
+    const bool isPrivate = ::fchmod(fd, 0600) == 0;
+    ::close(fd);
+    return isPrivate ? jar : std::filesystem::path();
 }
 
 }  // namespace weblog

@@ -1,5 +1,6 @@
 #include "weblog/curl_handle.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -22,8 +23,12 @@ CURLcode limitToWebProtocols(CURL* handle) {
 
 size_t appendToString(char* data, size_t size, size_t count, void* target) {
     const size_t bytes = size * count;
+    auto* text = static_cast<std::string*>(target);
+    // Every answer of these services is small; a larger one is refused
+    // rather than held in memory.
+    if (bytes > kMaxAnswerBytes - std::min(text->size(), kMaxAnswerBytes)) return 0;
     try {
-        static_cast<std::string*>(target)->append(data, bytes);
+        text->append(data, bytes);
     } catch (...) {
         return 0;  // out of memory: libcurl ends the transfer with an error
     }

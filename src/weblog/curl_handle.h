@@ -3,7 +3,12 @@
 
 #include <curl/curl.h>
 
+#include <cstddef>
+
 namespace weblog {
+
+// The largest answer body kept; a transfer that sends more fails.
+inline constexpr std::size_t kMaxAnswerBytes = 4 << 20;
 
 // curl_easy_init after the one-time global initialisation; null on failure.
 CURL* newCurlHandle();
@@ -12,7 +17,7 @@ CURL* newCurlHandle();
 CURLcode limitToWebProtocols(CURL* handle);
 
 // A CURLOPT_WRITEFUNCTION that appends every block to the std::string given
-// as CURLOPT_WRITEDATA.
+// as CURLOPT_WRITEDATA, up to kMaxAnswerBytes in all.
 size_t appendToString(char* data, size_t size, size_t count, void* target);
 
 }  // namespace weblog

@@ -10,6 +10,7 @@ namespace {
 constexpr long kConnectTimeoutMs = 6000;
 // A transfer that receives nothing for this long is abandoned.
 constexpr long kStallSeconds = 6;
+constexpr long kTransferLimitSeconds = 60;
 constexpr long kMaxRedirects = 10;
 constexpr long kBlockSize = 16384;
 
@@ -59,6 +60,8 @@ int WebLog::HttpGet(const std::string& url, std::string& body) {
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
+        // A peer trickling bytes would otherwise hold the caller for ever.
+        curl_easy_setopt(h, CURLOPT_TIMEOUT, kTransferLimitSeconds);
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
         curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kBlockSize);

@@ -22,13 +22,14 @@ std::string programFolder() {
     return error ? std::string() : program.parent_path().string();
 }
 
-// Empty when the program's folder is unknown.
+// Empty when the program's folder is unknown. Never destroyed: a send may
+// still be logging while the process exits.
 const std::string& logPath() {
-    static const std::string path = [] {
+    static const auto* path = new std::string([] {
         const std::string folder = programFolder();
         return folder.empty() ? folder : folder + "/Logs/" + kLogName + ".log";
-    }();
-    return path;
+    }());
+    return *path;
 }
 
 struct FileCloser {

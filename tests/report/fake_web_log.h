@@ -62,10 +62,12 @@ class FakeWebLog : public IWebLog {
         m_result = result;
     }
 
-    // Waits until at least count hits arrived; false when they never do.
-    bool waitForHits(std::size_t count) {
+    // Waits until at least count hits arrived; false when they do not
+    // within the patience given.
+    template <typename Duration = decltype(kPatience)>
+    bool waitForHits(std::size_t count, Duration patience = kPatience) {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, kPatience, [&] { return m_hits.size() >= count; });
+        return m_changed.wait_for(lock, patience, [&] { return m_hits.size() >= count; });
     }
     std::vector<RecordedHit> hits() {
         std::lock_guard lock(m_mutex);

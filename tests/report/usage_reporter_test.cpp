@@ -136,6 +136,8 @@ TEST(UsageReporter, AStuckCollectorNeitherBlocksCallersNorOverlapsSends) {
     ASSERT_TRUE(f.client->waitForHits(1));  // the sender is now stuck on the launch event
     for (int i = 0; i < 50; ++i) EXPECT_EQ(reporter->Report("Download", "1.Launch", ""), 0);
     std::thread closing([&] { reporter->Report("CrashRate", "Close", "", true); });
+    // While the sender's send is held, the immediate send must wait for it.
+    EXPECT_FALSE(f.client->waitForHits(2, 300ms));
     f.client->holdSends(false);
     closing.join();
     ASSERT_TRUE(f.client->waitForHits(52));

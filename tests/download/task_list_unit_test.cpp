@@ -1,0 +1,460 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "download/download_task_manager.h"
+#include "download/log_lines.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+
+struct Event {
+    std::string category, action, label;
+    bool operator==(const Event&) const = default;
+};
+
+// An address no transfer can use, so the probes fail at once without a network.
+constexpr const char* kNowhere = "qh-none://nowhere/pkg.bin";
+
+struct ManagerFixture {
+    testsupport::TempDir dir;
+    std::vector<Event> events;
+    CDownloadTaskManager manager{kNowhere, (dir / "pkg.bin").string(),
+                                 (dir / "pkg.bin.xml").string(), environment()};
+
+    DownloadEnvironment environment() {
+        DownloadEnvironment env;
+        env.reportEvent = [this](const std::string& c, const std::string& a, const std::string& l) {
+            events.push_back({c, a, l});
+        };
+        env.limits.probeRetryDelay = std::chrono::milliseconds(0);
+        return env;
+    }
+    std::string resumeText() const {
+        std::ifstream in(manager.resumeFilePath());
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+std::vector<DownloadTask*> takeAll(CTaskManager& manager) {
+    std::vector<DownloadTask*> taken;
+    for (int bound = 0; bound < 100 && manager.hasPendingTasks(); ++bound) {
+        taken.push_back(manager.takeNextTask());
+    }
+    return taken;
+}
+
+std::vector<std::int32_t> idsOf(const std::vector<DownloadTask*>& tasks) {
+    std::vector<std::int32_t> ids;
+    for (const auto* task : tasks) ids.push_back(task->TaskId);
+    return ids;
+}
+
+std::unique_ptr<DownloadTask> taskWith(std::int32_t id, std::int32_t status = TaskNew) {
+    auto task = std::make_unique<DownloadTask>();
+    task->TaskId = id;
+    task->TaskStatus = status;
+    return task;
+}
+
+// --- the three lists -------------------------------------------------------
+
+TEST(TaskManager, PendingTasksAreTakenLastInFirstOutAndRequeuedOnTop) {
+    CTaskManager manager;
+    for (std::int32_t id = 1; id <= 3; ++id) manager.addTask(taskWith(id));
+    manager.addTask(taskWith(4, TaskFinished));  // never pending
+
+    DownloadTask* three = manager.takeNextTask();
+    DownloadTask* two = manager.takeNextTask();
+    ASSERT_EQ(three->TaskId, 3);
+    ASSERT_EQ(two->TaskId, 2);
+    EXPECT_EQ(three->TaskStatus, TaskAssigned);
+    EXPECT_TRUE(manager.hasUnfinishedTasks());
+
+    three->TaskStatus = TaskAttempted;
+    two->TaskStatus = TaskFinished;
+    manager.requeueUnfinishedTasks();
+    EXPECT_THAT(idsOf(takeAll(manager)), ElementsAre(3, 1));
+    EXPECT_EQ(manager.takeNextTask(), nullptr);
+
+    // Everything taken is now assigned; it is unfinished until marked so.
+    EXPECT_TRUE(manager.hasUnfinishedTasks());
+    for (const auto& task : manager.allTasks()) task->TaskStatus = TaskFinished;
+    EXPECT_FALSE(manager.hasUnfinishedTasks());
+    manager.requeueUnfinishedTasks();
+    EXPECT_FALSE(manager.hasPendingTasks());
+}
+
+TEST(TaskManager, RequeueKeepsAssignedOrderAndLeavesRunningTasks) {
+    CTaskManager manager;
+    for (std::int32_t id = 1; id <= 4; ++id) manager.addTask(taskWith(id));
+    const auto taken = takeAll(manager);  // 4, 3, 2, 1
+    taken[0]->TaskStatus = TaskNew;
+    taken[1]->TaskStatus = TaskAssigned;  // still with a worker
+    taken[2]->TaskStatus = TaskAttempted;
+    manager.requeueUnfinishedTasks();
+    // Moved in assigned order (4 then 2), so 2 is on top of the stack.
+    EXPECT_THAT(idsOf(takeAll(manager)), ElementsAre(2, 4));
+}
+
+TEST(TaskManager, NullTasksAreRefusedAndClearEmptiesEverything) {
+    CTaskManager manager;
+    EXPECT_EQ(manager.addPendingTask(nullptr), 0);
+    EXPECT_EQ(manager.addAssignedTask(nullptr), 0);
+    manager.addTask(taskWith(1));
+    manager.addTask(taskWith(2, TaskFinished));
+    manager.clear();
+    EXPECT_TRUE(manager.allTasks().empty());
+    EXPECT_FALSE(manager.hasPendingTasks());
+    EXPECT_FALSE(manager.hasUnfinishedTasks());
+}
+
+// --- segments ---------------------------------------------------------------
+
+struct SegmentCase {
+    std::int64_t length;
+    std::vector<std::pair<std::int64_t, std::int64_t>> segments;  // StartPos, EndPos
+};
+
+class Segments : public testing::TestWithParam<SegmentCase> {};
+
+TEST_P(Segments, CoverTheFileInMebibytesWithTheLastEndingAtTheLength) {
+    const SegmentCase& c = GetParam();
+    ManagerFixture f;
+    f.manager.buildTasks(c.length);
+
+    EXPECT_EQ(f.manager.ContentLength, c.length);
+    EXPECT_EQ(f.manager.TasksCount, static_cast<std::int32_t>(c.segments.size()));
+    std::vector<std::pair<std::int64_t, std::int64_t>> built;
+    for (const auto& task : f.manager.allTasks()) {
+        built.emplace_back(task->StartPos, task->EndPos);
+        EXPECT_EQ(task->TaskId, static_cast<std::int32_t>(built.size()));
+        EXPECT_EQ(task->DownloadedPos, task->StartPos);
+        EXPECT_EQ(task->TaskStatus, TaskNew);
+        EXPECT_EQ(task->RemotePath, kNowhere);
+        EXPECT_EQ(task->LocalPath, (f.dir / "pkg.bin").string());
+    }
+    EXPECT_THAT(built, ElementsAreArray(c.segments));
+    EXPECT_EQ(f.manager.downloadedBytes(), static_cast<std::int64_t>(c.segments.size()));
+
+    // Workers begin with the last segment.
+    EXPECT_EQ(f.manager.takeNextTask()->TaskId, f.manager.TasksCount);
+    for (const auto& task : f.manager.allTasks()) {
+        task->DownloadedPos = task->EndPos;
+        task->TaskStatus = TaskFinished;
+    }
+    EXPECT_TRUE(f.manager.allTasksFinished());
+    EXPECT_EQ(f.manager.downloadedBytes(), c.length + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lengths, Segments,
+    testing::Values(SegmentCase{500, {{0, 500}}}, SegmentCase{1048576, {{0, 1048576}}},
+                    SegmentCase{1048577, {{0, 1048577}}},
+                    SegmentCase{2621440, {{0, 1048575}, {1048576, 2621440}}},
+                    SegmentCase{3145728, {{0, 1048575}, {1048576, 2097151}, {2097152, 3145728}}}));
+
+TEST(TaskAccounting, TimeAndRequestsAddUpAndResetClearsThem) {
+    ManagerFixture f;
+    f.manager.buildTasks(2621440);
+    f.manager.allTasks()[0]->RequestTimes = 3;
+    f.manager.allTasks()[1]->RequestTimes = 4;
+    EXPECT_EQ(f.manager.totalRequestTimes(), 7);
+    EXPECT_EQ(f.manager.addDownloadTime(1500), 1500);
+    EXPECT_EQ(f.manager.addDownloadTime(4294967295u), 4294968795);
+    EXPECT_FALSE(f.manager.allTasksFinished());
+    f.manager.reset();
+    EXPECT_EQ(f.manager.ContentLength, 0);
+    EXPECT_EQ(f.manager.DownloadTime, 0);
+    EXPECT_TRUE(f.manager.allTasks().empty());
+    EXPECT_TRUE(f.manager.allTasksFinished());
+}
+
+// --- resume file ------------------------------------------------------------
+
+TEST(ResumeFile, IsWrittenIndentedInTheFixedElementOrder) {
+    ManagerFixture f;
+    f.manager.buildTasks(500);
+    DownloadTask& task = *f.manager.allTasks()[0];
+    task.RemotePath = "http://h/a?x=1&y=<2>";
+    task.LocalPath = "/tmp/o.bin";
+    task.DownloadedPos = 200;
+    task.TaskStatus = TaskAttempted;
+    task.RequestTimes = 3;
+    f.manager.DownloadTime = 1234;
+
+    ASSERT_TRUE(f.manager.saveTasks());
+    EXPECT_EQ(f.resumeText(),
+              "<TaskInfo>\n"
+              "    <TasksCount>1</TasksCount>\n"
+              "    <ContentLength>500</ContentLength>\n"
+              "    <DownloadTime>1234</DownloadTime>\n"
+              "    <Task>\n"
+              "        <StartPos>0</StartPos>\n"
+              "        <EndPos>500</EndPos>\n"
+              "        <DownloadedPos>200</DownloadedPos>\n"
+              "        <RemotePath>http://h/a?x=1&amp;y=&lt;2&gt;</RemotePath>\n"
+              "        <LocalPath>/tmp/o.bin</LocalPath>\n"
+              "        <TaskStatus>2</TaskStatus>\n"
+              "        <TaskId>1</TaskId>\n"
+              "        <RequestTimes>3</RequestTimes>\n"
+              "    </Task>\n"
+              "</TaskInfo>\n");
+    // Only the resume file is left: the temporary one was renamed over it.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.dir.path()), {}), 1);
+}
+
+TEST(ResumeFile, RoundTripKeepsEveryFieldButRequestTimes) {
+    ManagerFixture saved;
+    saved.manager.buildTasks(3145728);
+    const auto& tasks = saved.manager.allTasks();
+    tasks[0]->DownloadedPos = tasks[0]->EndPos;
+    tasks[0]->TaskStatus = TaskFinished;
+    tasks[1]->DownloadedPos = 1048576 + 77;
+    tasks[1]->TaskStatus = TaskAssigned;
+    tasks[1]->RequestTimes = 9;
+    saved.manager.DownloadTime = 987654321012;
+    ASSERT_TRUE(saved.manager.saveTasks());
+
+    CDownloadTaskManager loaded(kNowhere, "elsewhere", saved.manager.resumeFilePath(), {});
+    loaded.readTasks();
+    EXPECT_EQ(loaded.checkTasks(), Success);
+    EXPECT_EQ(loaded.TasksCount, 3);
+    EXPECT_EQ(loaded.ContentLength, 3145728);
+    EXPECT_EQ(loaded.DownloadTime, 987654321012);
+    const auto expected = saved.manager.snapshotTasks();
+    const auto actual = loaded.snapshotTasks();
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(actual[i].StartPos, expected[i].StartPos);
+        EXPECT_EQ(actual[i].EndPos, expected[i].EndPos);
+        EXPECT_EQ(actual[i].DownloadedPos, expected[i].DownloadedPos);
+        EXPECT_EQ(actual[i].RemotePath, expected[i].RemotePath);
+        EXPECT_EQ(actual[i].LocalPath, expected[i].LocalPath);
+        EXPECT_EQ(actual[i].TaskStatus, expected[i].TaskStatus);
+        EXPECT_EQ(actual[i].TaskId, expected[i].TaskId);
+        EXPECT_EQ(actual[i].RequestTimes, 0);
+    }
+    // The finished task is not handed out again; the assigned one is.
+    EXPECT_THAT(idsOf(takeAll(loaded)), ElementsAre(3, 2));
+}
+
+TEST(ResumeFile, SaveFailsWhenTheFolderIsMissing) {
+    testsupport::TempDir dir;
+    CDownloadTaskManager manager(kNowhere, "x", (dir / "no/such/folder/x.xml").string(), {});
+    manager.buildTasks(10);
+    EXPECT_FALSE(manager.saveTasks());
+}
+
+// A resume file of 2.5 MiB in two segments, consistent unless a case changes it.
+constexpr const char* kValidFile =
+    "<TaskInfo>\n"
+    "<TasksCount>2</TasksCount><ContentLength>2621440</ContentLength>"
+    "<DownloadTime>5</DownloadTime>\n"
+    "<Task><StartPos>0</StartPos><EndPos>1048575</EndPos><DownloadedPos>1048575</DownloadedPos>"
+    "<RemotePath>http://old.example/pkg.bin</RemotePath><LocalPath>/old/pkg.bin</LocalPath>"
+    "<TaskStatus>1</TaskStatus><TaskId>1</TaskId><RequestTimes>4</RequestTimes></Task>\n"
+    "<Task><StartPos>1048576</StartPos><EndPos>2621440</EndPos>"
+    "<DownloadedPos>1048576</DownloadedPos>"
+    "<RemotePath>http://old.example/pkg.bin</RemotePath><LocalPath>/old/pkg.bin</LocalPath>"
+    "<TaskStatus>3</TaskStatus><TaskId>2</TaskId><RequestTimes>4</RequestTimes></Task>\n"
+    "</TaskInfo>\n";
+
+struct CheckCase {
+    const char* name;
+    std::string text;
+    errorcode expected;
+};
+
+std::string edited(std::string text, const std::string& from, const std::string& to) {
+    const auto at = text.find(from);
+    if (at == std::string::npos) throw std::logic_error("no " + from);
+    return text.replace(at, from.size(), to);
+}
+
+std::string secondTask(const std::string& from, const std::string& to) {
+    const std::string valid = kValidFile;
+    const auto second = valid.find("<Task><StartPos>1048576");
+    return valid.substr(0, second) + edited(valid.substr(second), from, to);
+}
+
+std::vector<CheckCase> checkCases() {
+    const std::string valid = kValidFile;
+    const std::string big = "9223372036854775807";
+    return {
+        {"consistent_from_another_address", valid, Success},
+        {"unknown_elements_skipped",
+         edited(valid, "<DownloadTime>", "<Extra>1</Extra><DownloadTime>"), Success},
+        {"content_length_differs", edited(valid, ">2621440</C", ">2621439</C"), TaskFileInvalid},
+        {"downloaded_before_segment", secondTask(">1048576</D", ">1048575</D"), TaskFileInvalid},
+        {"downloaded_past_segment", secondTask(">1048576</D", ">2621441</D"), TaskFileInvalid},
+        {"finished_but_incomplete", edited(valid, ">1048575</D", ">1048000</D"), TaskFileInvalid},
+        {"unknown_status", secondTask(">3</TaskS", ">7</TaskS"), TaskFileInvalid},
+        {"huge_tasks_count", edited(valid, ">2</TasksC", ">2147483647</TasksC"), TaskFileInvalid},
+        {"negative_tasks_count", edited(valid, ">2</TasksC", ">-2</TasksC"), TaskFileInvalid},
+        {"overflowing_position", secondTask(">2621440</E", ">99999999999999999999</E"),
+         TaskFileInvalid},
+        {"largest_position",
+         edited(secondTask(">2621440</E", ">" + big + "</E"), ">2621440</C", ">" + big + "</C"),
+         TaskFileInvalid},
+        {"negative_positions",
+         edited(edited(valid, "<StartPos>0<", "<StartPos>-1048576<"), "<TaskId>1<", "<TaskId>0<"),
+         TaskFileInvalid},
+        {"missing_task_id", secondTask("<TaskId>2</TaskId>", ""), TaskFileInvalid},
+        {"empty_task", edited(valid, "<Task><StartPos>0", "<Task/><Task><StartPos>0"),
+         TaskFileInvalid},
+        {"no_tasks",
+         "<TaskInfo><TasksCount>0</TasksCount><ContentLength>-1</ContentLength>"
+         "</TaskInfo>",
+         TaskFileInvalid},
+        {"garbage", "not xml <<< at all", TaskFileInvalid},
+        {"empty_file", "", TaskFileInvalid},
+    };
+}
+
+std::vector<CheckCase> orderCase() {
+    // Three segments saved in the order 1, 3, 2.
+    std::string text = "<TaskInfo><TasksCount>3</TasksCount><ContentLength>3145728</ContentLength>";
+    for (const auto& [id, start, end] :
+         {std::tuple{1, 0, 1048575}, {3, 2097152, 3145728}, {2, 1048576, 2097151}}) {
+        text += "<Task><StartPos>" + std::to_string(start) + "</StartPos><EndPos>" +
+                std::to_string(end) + "</EndPos><DownloadedPos>" + std::to_string(start) +
+                "</DownloadedPos><TaskId>" + std::to_string(id) + "</TaskId></Task>";
+    }
+    return {{"saved_in_order_1_3_2", text + "</TaskInfo>", TaskFileInvalid}};
+}
+
+class ResumeCheck : public testing::TestWithParam<CheckCase> {};
+
+TEST_P(ResumeCheck, AcceptsOnlyConsistentSegments) {
+    ManagerFixture f;
+    f.dir.write("pkg.bin.xml", GetParam().text);
+    f.manager.readTasks();
+    EXPECT_EQ(f.manager.checkTasks(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ResumeCheck, testing::ValuesIn(checkCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Order, ResumeCheck, testing::ValuesIn(orderCase()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// --- load or build ----------------------------------------------------------
+
+TEST(LoadDownloadTask, UsesAConsistentFileWithoutAGetSizeEvent) {
+    ManagerFixture f;
+    f.dir.write("pkg.bin.xml", kValidFile);
+    testsupport::LogLines log;
+    EXPECT_EQ(f.manager.loadDownloadTask("Download"), Success);
+    EXPECT_TRUE(log.has(" Load tasks from file success!"));
+    EXPECT_EQ(f.manager.ContentLength, 2621440);
+    EXPECT_EQ(f.manager.DownloadTime, 5);
+    EXPECT_TRUE(f.events.empty());
+}
+
+TEST(LoadDownloadTask, DropsAnInconsistentFileAndBuildsAfresh) {
+    ManagerFixture f;
+    f.dir.write("pkg.bin.xml", edited(kValidFile, ">2621440</C", ">5</C"));
+    testsupport::LogLines log;
+    // The fresh list needs a length, which this address cannot give.
+    EXPECT_EQ(f.manager.loadDownloadTask("Download"), NoContentLength);
+    EXPECT_TRUE(log.has(" taskinfo file error"));
+    EXPECT_TRUE(f.manager.allTasks().empty());
+    EXPECT_EQ(f.manager.ContentLength, 0);
+    EXPECT_EQ(f.manager.DownloadTime, 0);
+}
+
+TEST(LoadDownloadTask, WithoutAFileFiveFailedProbesAreReported) {
+    ManagerFixture f;
+    testsupport::LogLines log;
+    EXPECT_EQ(f.manager.loadDownloadTask("Download"), NoContentLength);
+    const std::string outcomes = "error:1/error:1/error:1/error:1/error:1";
+    EXPECT_THAT(f.events, ElementsAre(Event{"GetSize", "Download", outcomes}));
+    EXPECT_TRUE(log.has(" GetSize: Download, " + outcomes));
+    EXPECT_TRUE(log.has(" [Error]: Get ContentLength Fail, tried 5 times"));
+    EXPECT_FALSE(log.has(" taskinfo file error"));
+    EXPECT_TRUE(f.manager.allTasks().empty());
+}
+
+TEST(GenerateDownloadTask, WithoutAnEventActionNothingIsReported) {
+    ManagerFixture f;
+    testsupport::LogLines log;
+    EXPECT_EQ(f.manager.generateDownloadTask(""), NoContentLength);
+    EXPECT_TRUE(f.events.empty());
+    EXPECT_FALSE(log.has(" GetSize: "));
+}
+
+// --- header text ------------------------------------------------------------
+
+struct SplitCase {
+    std::string headers;
+    std::vector<std::string> values;
+};
+
+class HeaderValues : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(HeaderValues, RunFromEachColonToTheNextCarriageReturn) {
+    EXPECT_EQ(splitHeaderValues(GetParam().headers), GetParam().values);
+}
+
+std::string manyHeaders(int count) {
+    std::string text = "HTTP/1.1 200 OK\r\n";
+    for (int i = 1; i <= count; ++i)
+        text += "H" + std::to_string(i) + ": v" + std::to_string(i) + "\r\n";
+    return text;
+}
+
+std::vector<std::string> valuesUpTo(int count) {
+    std::vector<std::string> values;
+    for (int i = 1; i <= count; ++i) values.push_back(" v" + std::to_string(i));
+    return values;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, HeaderValues,
+    testing::Values(
+        SplitCase{
+            "HTTP/1.1 200 OK\r\nDate: Mon, 01 Jan 2024 10:00:00 GMT\r\nContent-Length: 12\r\n\r\n",
+            {" Mon, 01 Jan 2024 10:00:00 GMT", " 12"}},
+        SplitCase{"X:" + std::string(60, 'a') + "\r\nY:b", {std::string(49, 'a'), "b"}},
+        SplitCase{manyHeaders(25), valuesUpTo(21)}, SplitCase{"no colon at all\r\n", {}},
+        SplitCase{"A:", {""}}, SplitCase{"", {}}));
+
+TEST(HeaderText, LocationTargetStartsTwoCharactersAfterTheColon) {
+    EXPECT_EQ(locationTarget("HTTP/1.1 302 Found\r\nLocation: http://b/x\r\nA: 1\r\n"),
+              "http://b/x");
+    EXPECT_EQ(locationTarget("Location: http://b/end"), "http://b/end");
+    EXPECT_EQ(locationTarget("Location:http://b/x\r\n"), "ttp://b/x");
+    EXPECT_EQ(locationTarget("location: http://b/x\r\n"), std::nullopt);
+    EXPECT_EQ(locationTarget("Location: \r\n"), std::nullopt);
+    EXPECT_EQ(locationTarget("Location:"), std::nullopt);
+}
+
+TEST(HeaderText, ContentLengthPrefersTheRangeTotal) {
+    const std::vector<std::pair<std::string, std::optional<std::int64_t>>> cases{
+        {"Content-Length: 1\r\nContent-Range: bytes 0-0/2621440\r\n", 2621440},
+        {"Content-Length: 500\r\n", 500},
+        {"Content-Length:500", 500},
+        {"Content-Length: 12abc\r\n", 12},
+        {"Content-Length: abc\r\n", 0},
+        {"Content-Length: -5\r\n", 0},
+        {"Content-Length: 99999999999999999999\r\n", 0},
+        {"Content-Length: 2251799813685249\r\n", 0},  // more segments than task numbers
+        {"Content-Range: bytes */\r\n", 0},
+        {"Content-Range: bytes 0-0\r\n", 0},
+        {"content-length: 5\r\n", std::nullopt},
+        {"HTTP/1.1 200 OK\r\n\r\n", std::nullopt},
+    };
+    for (const auto& [headers, length] : cases) {
+        EXPECT_EQ(contentLengthOf(headers), length) << headers;
+    }
+}
+
+}  // namespace

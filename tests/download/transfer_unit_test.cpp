@@ -1,0 +1,184 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "download/download_task.h"
+#include "download/libcurl_tool.h"
+#include "download/log_lines.h"
+
+namespace {
+
+TEST(FigureError, LogsOneFixedTextPerCode) {
+    const std::vector<std::pair<int, std::string>> cases{
+        {1, " ProtoControl Unsupport!"}, {4, " libcurl InitFailed，Please Try again!"},
+        {6, " cannt resovlve server!"},  {7, " Curl Connect Server Error"},
+        {8, " FTP服务器非法回复"},       {14, " Curl unknow error!"},
+        {23, " 接收数据错误"},           {28, " Curl Time out"},
+        {33, " 请求的数据范围错误"},     {35, " Curl Else Error: 35"},
+        {47, " Curl Else Error: 47"},
+    };
+    for (const auto& [code, text] : cases) {
+        testsupport::LogLines log;
+        CLibcurlTool::figureError(static_cast<CURLcode>(code));
+        EXPECT_THAT(log.lines(), testing::ElementsAre(text)) << code;
+    }
+}
+
+TEST(RangeAnswer, IsAcceptedOnlyWhenItStartsAtTheRequestedByte) {
+    struct Case {
+        long status;
+        const char* contentRange;
+        std::int64_t first;
+        bool accepted;
+    };
+    const Case cases[]{
+        {206, "bytes 100-199/1000", 100, true},
+        {206, "bytes 1048576-2621439/2621440", 1048576, true},
+        {206, "Bytes 100-199/1000", 100, true},
+        {206, "bytes 0-99/1000", 100, false},
+        {206, "bytes 1000-1099/5000", 100, false},
+        {206, "bytes 100/1000", 100, false},
+        {206, "bytes */1000", 100, false},
+        {206, "", 100, false},
+        {206, "items 100-199/1000", 100, false},
+        {200, "", 0, true},
+        {200, "", 100, false},
+        {416, "bytes */1000", 100, false},
+        {500, "", 0, false},
+        {404, "", 0, false},
+        {302, "", 0, false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rangeAnswerAccepted(c.status, c.contentRange, c.first), c.accepted)
+            << c.status << " " << c.contentRange << " for " << c.first;
+    }
+}
+
+// One segment of a scratch file, filled with '.' so untouched bytes show.
+struct SegmentFixture {
+    std::FILE* file = std::tmpfile();
+    DownloadTask task;
+    SegmentSink sink{file, &task};
+    RangedRequest request;
+
+    SegmentFixture(std::int64_t start, std::int64_t end, std::int64_t fileSize) {
+        const std::string dots(static_cast<std::size_t>(fileSize), '.');
+        std::fwrite(dots.data(), 1, dots.size(), file);
+        task.TaskId = 2;
+        task.StartPos = start;
+        task.EndPos = end;
+        task.DownloadedPos = start;
+        request.sink = &sink;
+        request.firstByte = start;
+    }
+    ~SegmentFixture() { std::fclose(file); }
+
+    void headers(std::initializer_list<std::string> lines) {
+        for (std::string line : lines) {
+            line += "\r\n";
+            ASSERT_EQ(rangedHeaderFunc(line.data(), 1, line.size(), &request), line.size());
+        }
+    }
+    std::size_t deliver(std::string block) {
+        return downloadFunc(block.data(), 1, block.size(), &request);
+    }
+    std::string contents() {
+        std::fflush(file);
+        std::rewind(file);
+        std::string text(4096, '\0');
+        text.resize(std::fread(text.data(), 1, text.size(), file));
+        return text;
+    }
+};
+
+TEST(DownloadFunc, WritesBlocksAtTheNextPositionAndCutsTheOneCrossingEndPos) {
+    SegmentFixture f(10, 19, 30);
+    f.headers({"HTTP/1.1 206 Partial Content", "Content-Range: bytes 10-19/30"});
+    testsupport::LogLines log;
+    EXPECT_EQ(f.deliver("abcd"), 4u);
+    EXPECT_EQ(f.task.DownloadedPos, 14);
+    EXPECT_EQ(f.deliver("efghijklmn"), 6u);  // libcurl then ends with 23
+    EXPECT_EQ(f.task.DownloadedPos, 19);
+    EXPECT_EQ(f.contents(), "..........abcdefghij..........");
+    EXPECT_THAT(log.lines(),
+                testing::ElementsAre(" Thread: 2 Write Error. Task id：2 Download to:19 "
+                                     "Receive:10 Write:6 Task EndPos:19"));
+}
+
+TEST(DownloadFunc, LastSegmentEndsOnEndPosWithoutCutting) {
+    // The last segment's EndPos is the content length, one past the last byte.
+    SegmentFixture f(10, 20, 20);
+    f.headers({"HTTP/1.1 206 Partial Content", "Content-Range: bytes 10-19/20"});
+    EXPECT_EQ(f.deliver("0123456789"), 10u);
+    EXPECT_EQ(f.task.DownloadedPos, 20);
+    EXPECT_EQ(f.contents(), "..........0123456789");
+}
+
+struct Answer {
+    const char* name;
+    std::int64_t first;
+    std::vector<std::string> headers;
+    bool written;
+};
+
+class RangedAnswers : public testing::TestWithParam<Answer> {};
+
+TEST_P(RangedAnswers, OnlyTheFinalMatchingAnswerReachesTheFile) {
+    const Answer& a = GetParam();
+    SegmentFixture f(a.first, a.first + 3, 8);
+    for (const auto& line : a.headers) f.headers({line});
+    testsupport::LogLines log;
+    const std::size_t taken = f.deliver("WXYZ");
+    std::string expected(8, '.');
+    if (a.written) expected.replace(static_cast<std::size_t>(a.first), 4, "WXYZ");
+    EXPECT_EQ(taken, a.written ? 4u : 0u);
+    EXPECT_EQ(f.contents(), expected);
+    EXPECT_EQ(f.task.DownloadedPos, a.written ? a.first + 3 : a.first);
+    EXPECT_EQ(log.has(" Range refused: "), !a.written);
+    // Once refused, later blocks of the same answer are refused too.
+    if (!a.written) {
+        EXPECT_EQ(f.deliver("more"), 0u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, RangedAnswers,
+    testing::Values(
+        Answer{
+            "partial_at_start", 4, {"HTTP/1.1 206 Partial", "content-range:  bytes 4-7/8"}, true},
+        Answer{"whole_file_for_zero", 0, {"HTTP/1.1 200 OK", "Content-Length: 8"}, true},
+        Answer{"whole_file_for_later_start", 4, {"HTTP/1.1 200 OK"}, false},
+        Answer{
+            "partial_elsewhere", 4, {"HTTP/1.1 206 Partial", "Content-Range: bytes 0-3/8"}, false},
+        Answer{"server_error", 0, {"HTTP/1.1 500 Internal Server Error"}, false},
+        Answer{"not_found", 0, {"HTTP/2 404"}, false},
+        Answer{"after_redirect",
+               4,
+               {"HTTP/1.1 302 Found", "Content-Range: bytes 4-7/8", "Location: /b",
+                "HTTP/1.1 206 Partial", "Content-Range: bytes 4-7/8"},
+               true},
+        Answer{"redirect_range_not_inherited",
+               4,
+               {"HTTP/1.1 302 Found", "Content-Range: bytes 4-7/8", "HTTP/1.1 200 OK"},
+               false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DownloadFunc, AFailedWriteKeepsThePositionOfTheLastWrittenByte) {
+    std::FILE* readOnly = std::fopen("/dev/null", "r");
+    ASSERT_NE(readOnly, nullptr);
+    DownloadTask task;
+    task.EndPos = 100;
+    SegmentSink sink{readOnly, &task};
+    RangedRequest request;
+    request.sink = &sink;
+    request.status = 200;
+    testsupport::LogLines log;
+    std::string block = "data";
+    EXPECT_EQ(downloadFunc(block.data(), 1, block.size(), &request), 0u);
+    EXPECT_EQ(task.DownloadedPos, 0);
+    EXPECT_TRUE(log.has(" Write Error. Task id："));
+    std::fclose(readOnly);
+}
+
+}  // namespace
