@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "download/download_impl.h"
+#include "download/progress_receiver.h"
+#include "engine_test_support.h"
+
+namespace {
+using namespace enginetest;
+
+struct LastProgress : IProgressReceiver {
+    void UpdateProgress(std::int64_t downloaded, std::int64_t total) override {
+        last = downloaded;
+        lastTotal = total;
+    }
+    std::atomic<std::int64_t> last{0}, lastTotal{0};
+};
+
+class SuperDownload : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.started);
+        setProgressReceiver(&progress);
+    }
+    void TearDown() override { setProgressReceiver(nullptr); }
+
+    std::string target(const std::string& name = "package.exe") {
+        return (local.path() / name).string();
+    }
+
+    PayloadServer server;
+    testsupport::TempDir local;
+    RecordingEnvironment recorder;
+    LastProgress progress;
+};
+
+TEST_F(SuperDownload, CompletesByteIdenticalAndReportsItsStatistics) {
+    const std::string payload = randomBytes(3 * 1048576 + 12345);
+    const std::string url = server.publish("package.exe", payload);
+    EXPECT_EQ(CDownLoadImpl::SuperDownloadFile(url, target(), recorder.environment), 1);
+    EXPECT_EQ(readFile(target()), payload);
+    EXPECT_EQ(recorder.count("DownloadSpeed", "Server"), 1);
+    EXPECT_EQ(recorder.count("DownloaderInfo", "TotalRequestTimes"), 1);
+    EXPECT_EQ(recorder.count("DownloaderInfo00", "DownloadRateMin"), 1);
+    EXPECT_EQ(recorder.count("DownloaderInfo00", "DownloadRateMax"), 1);
+    EXPECT_EQ(recorder.count("GetSize", "Download"), 1);
+    EXPECT_TRUE(std::filesystem::exists(target() + ".xml"));
+}
+
+TEST_F(SuperDownload, AnAlreadyCompleteDownloadMakesNoRangedRequest) {
+    const std::string payload = randomBytes(2 * 1048576 + 1);
+    const std::string url = server.publish("package.exe", payload);
+    ASSERT_EQ(CDownLoadImpl::SuperDownloadFile(url, target(), recorder.environment), 1);
+    server.services.clearRequests();
+    recorder.events.clear();
+
+    EXPECT_EQ(CDownLoadImpl::SuperDownloadFile(url, target(), recorder.environment), 1);
+    for (const auto& request : server.services.requests()) EXPECT_EQ(request.method, "HEAD");
+    EXPECT_EQ(progress.last.load(), progress.lastTotal.load());
+    EXPECT_EQ(progress.lastTotal.load(), static_cast<std::int64_t>(payload.size()));
+    EXPECT_EQ(recorder.count("DownloadSpeed", "Server"), 0);
+    EXPECT_EQ(readFile(target()), payload);
+}
+
+TEST_F(SuperDownload, StopRules) {
+    const std::string url = server.publish("package.exe", randomBytes(1048576));
+    struct Case {
+        const char* name;
+        std::string address;
+        demo::FailMode modeAfterStart;
+        bool network;
+        int result;
+    } cases[] = {
+        {"network gone", url, demo::FailMode::None, false, -2},
+        {"stalled server", url, demo::FailMode::Stall, true, -3},
+        {"failing CDN address", server.publish("cdn.package.exe", randomBytes(1048576)),
+         demo::FailMode::Status500, true, -4},
+        {"failing ordinary address", url, demo::FailMode::Status500, true, -3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempDir folder;
+        RecordingEnvironment env;
+        env.environment.limits.requestTimeout = std::chrono::milliseconds(200);
+        // The length probe's event comes before any ranged request, so the
+        // fault starts exactly with them.
+        const auto record = env.environment.reportEvent;
+        env.environment.reportEvent = [&, record](const std::string& category,
+                                                  const std::string& action,
+                                                  const std::string& label) {
+            if (category == "GetSize") server.services.setFailMode(c.modeAfterStart);
+            record(category, action, label);
+        };
+        env.environment.networkAlive = [&] { return c.network; };
+        const std::string file = (folder.path() / "package.exe").string();
+        EXPECT_EQ(CDownLoadImpl::SuperDownloadFile(c.address, file, env.environment), c.result);
+        server.services.setFailMode(demo::FailMode::None);
+        if (c.result == -3) {
+            EXPECT_EQ(env.count("DownloaderInfo00", "NoDownloadSpeed"), 1);
+        }
+    }
+}
+
+TEST_F(SuperDownload, FailsToStartWithoutLengthOrFile) {
+    const std::string url = server.publish("package.exe", randomBytes(1000));
+    EXPECT_EQ(CDownLoadImpl::SuperDownloadFile(url, (local / "missing/dir/p.exe").string(),
+                                               recorder.environment),
+              -1);
+    server.services.stop();
+    EXPECT_EQ(CDownLoadImpl::SuperDownloadFile(url, target(), recorder.environment), -1);
+    EXPECT_EQ(recorder.count("GetSize", "Download"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+// Shared pieces of the engine's loopback tests: random payloads served by
+// the demo services and an environment that records what the engine reports.
+#pragma once
+
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "demo/demo_services.h"
+#include "download/download_environment.h"
+#include "support/temp_dir.h"
+
+namespace enginetest {
+
+inline std::string randomBytes(std::size_t size, unsigned seed = 7) {
+    std::mt19937 generator(seed);
+    std::string bytes(size, '\0');
+    for (auto& byte : bytes) byte = static_cast<char>(generator());
+    return bytes;
+}
+
+inline std::string readFile(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+struct RecordedEvent {
+    std::string category, action, label;
+};
+
+// Events land here instead of the usage reporter; time limits are short.
+struct RecordingEnvironment {
+    RecordingEnvironment() {
+        environment = DownloadEnvironment::program();
+        environment.reportEvent = [this](const std::string& c, const std::string& a,
+                                         const std::string& l) {
+            std::lock_guard lock(mutex);
+            events.push_back({c, a, l});
+        };
+        environment.networkAlive = [] { return true; };
+        environment.limits.requestTimeout = std::chrono::milliseconds(2000);
+        environment.limits.stallLimit = std::chrono::milliseconds(1500);
+        environment.limits.noSpeedEventAfter = std::chrono::milliseconds(300);
+        environment.limits.probeRetryDelay = std::chrono::milliseconds(10);
+    }
+
+    int count(const std::string& category, const std::string& action) {
+        std::lock_guard lock(mutex);
+        int n = 0;
+        for (const auto& e : events) n += e.category == category && e.action == action;
+        return n;
+    }
+
+    DownloadEnvironment environment;
+    std::mutex mutex;
+    std::vector<RecordedEvent> events;
+};
+
+// Demo services serving files from a temp folder.
+struct PayloadServer {
+    PayloadServer() : services(options()) { started = services.start(); }
+
+    demo::Options options() {
+        demo::Options o;
+        o.filesDir = files.path();
+        return o;
+    }
+    std::string publish(const std::string& name, const std::string& bytes) {
+        files.write(name, bytes);
+        return services.origin() + "/" + name;
+    }
+
+    testsupport::TempDir files;
+    demo::DemoServices services;
+    bool started = false;
+};
+
+}  // namespace enginetest
