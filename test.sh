@@ -19,5 +19,13 @@ fi
 
 cmake -S . -B "$build_dir" "${cmake_args[@]}"
 cmake --build "$build_dir" -j "$(nproc)"
-cd "$build_dir"
-ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@"
+(cd "$build_dir" && ctest --output-on-failure -j "$(nproc)" --timeout 600 "$@")
+
+# The download engine's threads are also checked by ThreadSanitizer.
+if [[ "${CI:-}" == "true" ]]; then
+    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DQH_SANITIZE=thread
+    cmake --build build-tsan -j "$(nproc)" --target download_unit_tests download_net_tests \
+        kill_resume_tests
+    (cd build-tsan && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
+        ctest --output-on-failure -j "$(nproc)" --timeout 600 -L engine)
+fi
