@@ -27,5 +27,5 @@ if [[ "${CI:-}" == "true" ]]; then
     cmake --build build-tsan -j "$(nproc)" --target download_unit_tests download_net_tests \
         kill_resume_tests
     (cd build-tsan && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
-        ctest --output-on-failure -j "$(nproc)" --timeout 600 -L engine)
+        ctest --output-on-failure -j "$(nproc)" --timeout 600 -R "^engine\.")
 fi
