@@ -8,7 +8,7 @@
 #include "download/download_environment.h"
 
 class CDownLoadImpl {
-public:
+  public:
     // 1 complete; -1 could not start or ended incomplete; -2 no network;
     // -3 no progress for the stall limit; -4 a CDN address needed more than
     // three requests per segment.

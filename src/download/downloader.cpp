@@ -177,11 +177,19 @@ void CDownloader::runPass(int& savedSteps) {
 }
 
 void CDownloader::save() {
+    // Once a flush failed (a full disk), buffered bytes may be lost while the
+    // positions counted them: the last good resume file is kept for the next
+    // run instead of being overwritten with claims the disk cannot back.
+    if (m_flushFailed) return;
     std::vector<TaskSnapshot> snapshot;
     {
         // Positions read under the writers' lock, after the flush, are all backed by the disk.
         std::lock_guard lock(downloadFileMutex());
-        m_pool.flushToDiskLocked();
+        if (!m_pool.flushToDiskLocked()) {
+            m_flushFailed = true;
+            LOG(INFO) << " Flush of the download failed, resume file kept";
+            return;
+        }
         snapshot = m_tasks.snapshotTasks();
     }
     m_tasks.saveTasks(snapshot);

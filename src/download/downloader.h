@@ -66,6 +66,7 @@ class CDownloader {
     int m_threadCount;
     std::atomic<std::int32_t> m_state{Waiting};
     std::atomic<bool> m_started{false};
+    bool m_flushFailed = false;  // driver thread only
     mutable std::mutex m_infoLock;
     DownloadInfo m_info;  // guarded by m_infoLock
     CDownloadTaskManager m_tasks;

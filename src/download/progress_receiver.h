@@ -5,10 +5,10 @@
 #include <cstdint>
 
 class IProgressReceiver {
-public:
+  public:
     virtual void UpdateProgress(std::int64_t downloaded, std::int64_t total) = 0;
 
-protected:
+  protected:
     ~IProgressReceiver() = default;
 };
 

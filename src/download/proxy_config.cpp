@@ -12,7 +12,8 @@ std::string withoutCredentials(const std::string& proxy) {
     const auto schemeEnd = proxy.find("://");
     const auto authorityStart = schemeEnd == std::string::npos ? 0 : schemeEnd + 3;
     const auto authorityEnd = proxy.find_first_of("/?#", authorityStart);
-    const auto at = proxy.rfind('@', authorityEnd == std::string::npos ? proxy.size() : authorityEnd);
+    const auto at =
+        proxy.rfind('@', authorityEnd == std::string::npos ? proxy.size() : authorityEnd);
     if (at == std::string::npos || at < authorityStart) return proxy;
     return proxy.substr(0, authorityStart) + proxy.substr(at + 1);
 }

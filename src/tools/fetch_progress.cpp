@@ -20,8 +20,8 @@ void TerminalProgress::UpdateProgress(std::int64_t downloaded, std::int64_t tota
     const double seconds = std::chrono::duration<double>(now - m_start).count();
     const double speed = seconds > 0 ? (downloaded - m_firstSeen) / seconds : 0;
     const double percent = total > 0 ? 100.0 * downloaded / total : 0;
-    const long left = speed > 0 && total > downloaded ? static_cast<long>((total - downloaded) / speed)
-                                                      : 0;
+    const long left =
+        speed > 0 && total > downloaded ? static_cast<long>((total - downloaded) / speed) : 0;
     std::fprintf(m_out, "\r%6.2f%%  %8.2f MiB/s  %ld:%02ld left   ", percent > 100 ? 100 : percent,
                  speed / 1048576, left / 60, left % 60);
     std::fflush(m_out);

@@ -9,13 +9,13 @@
 #include "download/progress_receiver.h"
 
 class TerminalProgress : public IProgressReceiver {
-public:
+  public:
     explicit TerminalProgress(std::FILE* out);
     void UpdateProgress(std::int64_t downloaded, std::int64_t total) override;
     // Ends the line so that later output starts on a fresh one.
     void finish();
 
-private:
+  private:
     using Clock = std::chrono::steady_clock;
 
     std::FILE* m_out;

@@ -18,7 +18,7 @@ struct LastProgress : IProgressReceiver {
 };
 
 class SuperDownload : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(server.started);
         setProgressReceiver(&progress);

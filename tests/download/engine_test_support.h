@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+
 #include "demo/demo_services.h"
 #include "download/download_environment.h"
 #include "support/temp_dir.h"
@@ -80,5 +83,28 @@ struct PayloadServer {
     demo::DemoServices services;
     bool started = false;
 };
+
+inline std::int64_t childInt(const tinyxml2::XMLElement* task, const char* name) {
+    const auto* element = task->FirstChildElement(name);
+    return element && element->GetText() ? std::stoll(element->GetText()) : -1;
+}
+
+// Every byte a task of the resume file claims as downloaded is in the file
+// and equals the source. A missing resume file claims nothing.
+inline void expectResumeFileBackedByData(const std::string& file, const std::string& payload) {
+    tinyxml2::XMLDocument document;
+    if (document.LoadFile((file + ".xml").c_str()) != tinyxml2::XML_SUCCESS) return;
+    const std::string written = readFile(file);
+    for (const auto* task = document.RootElement()->FirstChildElement("Task"); task;
+         task = task->NextSiblingElement("Task")) {
+        const std::int64_t start = childInt(task, "StartPos");
+        const std::int64_t claimed =
+            std::min<std::int64_t>(childInt(task, "DownloadedPos"), payload.size());
+        if (claimed <= start) continue;
+        ASSERT_GE(static_cast<std::int64_t>(written.size()), claimed) << "task at " << start;
+        EXPECT_EQ(written.compare(start, claimed - start, payload, start, claimed - start), 0)
+            << "task at " << start << " claims bytes that are not on the disk";
+    }
+}
 
 }  // namespace enginetest

@@ -1,11 +1,10 @@
 // A download killed with SIGKILL at random moments and started again must end
 // byte-identical, and no resume file it leaves may claim bytes that are not
 // in the output file.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <tinyxml2.h>
 #include <unistd.h>
 
 #include <random>
@@ -32,28 +31,6 @@ int waitExit(pid_t pid) {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-std::int64_t childInt(const tinyxml2::XMLElement* task, const char* name) {
-    const auto* element = task->FirstChildElement(name);
-    return element && element->GetText() ? std::stoll(element->GetText()) : -1;
-}
-
-// Every byte a task claims as downloaded is in the file and equals the source.
-void expectResumeFileBackedByData(const std::string& file, const std::string& payload) {
-    tinyxml2::XMLDocument document;
-    if (document.LoadFile((file + ".xml").c_str()) != tinyxml2::XML_SUCCESS) return;  // none yet
-    const std::string written = readFile(file);
-    for (const auto* task = document.RootElement()->FirstChildElement("Task"); task;
-         task = task->NextSiblingElement("Task")) {
-        const std::int64_t start = childInt(task, "StartPos");
-        const std::int64_t claimed =
-            std::min<std::int64_t>(childInt(task, "DownloadedPos"), payload.size());
-        if (claimed <= start) continue;
-        ASSERT_GE(static_cast<std::int64_t>(written.size()), claimed) << "task at " << start;
-        EXPECT_EQ(written.compare(start, claimed - start, payload, start, claimed - start), 0)
-            << "task at " << start << " claims bytes that are not on the disk";
-    }
 }
 
 TEST(KillAndResume, EveryInterruptedRunResumesToAnIdenticalFile) {
