@@ -218,25 +218,23 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& address, std::int6
 }
 
 CURLcode CLibcurlTool::fetchHeaders(const std::string& address, std::string& headers) {
-    headers.clear();
-    TextSink sink{&headers, kHeaderLimit};
-    OptionSetter set(freshHandle(m_handle));
-    set(CURLOPT_URL, address.c_str());
-    set(CURLOPT_NOBODY, 1L);
-    set(CURLOPT_HEADER, 1L);
-    set(CURLOPT_WRITEFUNCTION, appendText);
-    set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
-    set(CURLOPT_FOLLOWLOCATION, 1L);
-    setLimits(set, m_limits);
-    setSafetyOptions(set);
-    return performLogged(m_handle, set);
+    return fetchText(address, headers, kHeaderLimit, true);
 }
 
 CURLcode CLibcurlTool::fetchPage(const std::string& address, std::string& page) {
-    page.clear();
-    TextSink sink{&page, kPageLimit};
+    return fetchText(address, page, kPageLimit, false);
+}
+
+CURLcode CLibcurlTool::fetchText(const std::string& address, std::string& text, std::size_t limit,
+                                 bool headersOnly) {
+    text.clear();
+    TextSink sink{&text, limit};
     OptionSetter set(freshHandle(m_handle));
     set(CURLOPT_URL, address.c_str());
+    if (headersOnly) {
+        set(CURLOPT_NOBODY, 1L);
+        set(CURLOPT_HEADER, 1L);
+    }
     set(CURLOPT_WRITEFUNCTION, appendText);
     set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
     set(CURLOPT_FOLLOWLOCATION, 1L);

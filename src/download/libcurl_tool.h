@@ -48,6 +48,10 @@ class CLibcurlTool {
     static void figureError(CURLcode code);
 
   private:
+    // A header probe (headersOnly) or a page fetch, cut to limit bytes.
+    CURLcode fetchText(const std::string& address, std::string& text, std::size_t limit,
+                       bool headersOnly);
+
     CURL* m_handle;
     DownloadLimits m_limits;
 };

@@ -47,7 +47,7 @@ void CThread::wake() {
 
 int CThread::ThreadFunc(CThread* self) {
     for (;;) {
-        LOG(INFO) << " The Adrress of p is: " << std::hex << static_cast<const void*>(self);
+        LOG(INFO) << " The Adrress of p is: " << static_cast<const void*>(self);
         const std::int32_t state = self->m_state.load();
         if (state == Idle) {
             // Auto-reset event: a signal sent before the wait is kept in the flag.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "download/thread_pool.h"
+#include "log_lines.h"
 
 namespace {
 
@@ -218,6 +219,21 @@ TEST_F(ThreadPoolTest, ExitRequestedDuringARunIsKept) {
     log.openGate();
     EXPECT_TRUE(eventually([&] { return worker->ended(); }));
     EXPECT_EQ(worker->state(), CThread::Exit);
+}
+
+// The log stream is shared; a worker's address line must not leave it
+// printing later numbers in hexadecimal.
+TEST(ThreadManagerBase, WorkerLogLinesLeaveNumbersDecimal) {
+    testsupport::LogLines log;
+    {
+        CThreadManager pool;
+        ASSERT_EQ(pool.createThreads(1), 1);
+        for (int i = 0; i < 200 && !log.has(" The Adrress of p is: "); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(log.has(" The Adrress of p is: "));
+    LOG(INFO) << " Request Range: (" << 2 << ", " << 1048575 << ")";
+    EXPECT_TRUE(log.has(" Request Range: (2, 1048575)"));
 }
 
 TEST(ThreadManagerBase, PlainThreadsRunTheDefaultWorkAndReturnIdle) {
