@@ -54,7 +54,7 @@ int CDownloadThreadManager::createThreads(int n) {
 }
 
 bool CDownloadThreadManager::flushToDiskLocked() {
-    if (m_file == nullptr) return false;
+    if (m_file == nullptr) return true;  // nothing written, nothing to lose
     if (std::fflush(m_file) != 0) return false;
     return fdatasync(fileno(m_file)) == 0;
 }

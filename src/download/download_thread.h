@@ -29,7 +29,8 @@ class CDownloadThreadManager : public CThreadManager {
     // Opens the output file ("rb+" when it exists, else "wb+"), then starts
     // n download threads; 0 when the file cannot be opened.
     int createThreads(int n) override;
-    // Writes buffered bytes out and syncs them to the disk; the caller holds
+    // Writes buffered bytes out and syncs them to the disk (true when no file
+    // is open); the caller holds
     // downloadFileMutex(), so that positions read under the same lock are
     // backed by bytes on the disk.
     bool flushToDiskLocked();
