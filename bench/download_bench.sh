@@ -104,7 +104,7 @@ run_once() {
     rm -f "$WORK/out/$tool.bin" "$WORK/out/$tool.bin.xml" "$WORK/out/$tool.bin.log" \
         "$WORK/out/$tool.bin.aria2"
     # shellcheck disable=SC2086
-    "${prefix[@]}" /usr/bin/time -f "%e %U %S %M" -o "$WORK/time.txt" ${COMMANDS[$tool]}
+    "${prefix[@]}" /usr/bin/time -f "%e %U %S %M" -o "$WORK/time.txt" ${COMMANDS[$tool]} >/dev/null
     local got
     got=$(md5sum < "$WORK/out/$tool.bin" | cut -d' ' -f1)
     [[ "$got" == "$EXPECTED" ]] || { echo "bench: $tool produced a wrong file in $mode" >&2; exit 1; }
@@ -137,6 +137,9 @@ for mode in $MODES; do
         total)
             ip netns add "$NETNS"
             ip netns exec "$NETNS" ip link set lo up
+            # The downloader wants a live interface besides loopback.
+            ip netns exec "$NETNS" ip link add qhdummy0 type dummy
+            ip netns exec "$NETNS" ip link set qhdummy0 up
             ip netns exec "$NETNS" tc qdisc add dev lo root tbf rate "$TOTAL_RATE" burst 256kb latency 100ms
             start_nginx 0 "$NETNS"
             ;;

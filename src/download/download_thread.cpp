@@ -1,5 +1,6 @@
 #include "download/download_thread.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <utility>
@@ -16,10 +17,17 @@ int CDownloadThread::run() {
         task->TaskStatus.store(TaskFinished);
         return 1;
     }
-    CLibcurlTool tool(m_limits);
+    // One handle per worker keeps its connection for the next segment, which
+    // saves a connection set-up per request; the options are set anew each time.
+    if (!m_tool) m_tool = std::make_unique<CLibcurlTool>(m_limits);
     SegmentSink sink{m_file, task};
+    const std::int64_t from = task->DownloadedPos.load();
     // A failed or short transfer shows in DownloadedPos; the next run goes on from there.
-    tool.httpDownloadContent(task->RemotePath, task->DownloadedPos.load(), task->EndPos, sink);
+    m_tool->httpDownloadContent(task->RemotePath, from, task->EndPos, sink);
+    // Start writing the new bytes to the disk now, so that the sync before
+    // the next resume-file save has little left to wait for.
+    const std::int64_t to = task->DownloadedPos.load();
+    if (to > from) ::sync_file_range(fileno(m_file), from, to - from, SYNC_FILE_RANGE_WRITE);
     task->RequestTimes.fetch_add(1);
     task->TaskStatus.store(TaskAttempted);
     return 1;

@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "download/download_environment.h"
+#include "download/libcurl_tool.h"
 #include "download/thread_pool.h"
 
 class CDownloadThread : public CThread {
@@ -18,6 +20,7 @@ class CDownloadThread : public CThread {
   private:
     std::FILE* m_file;
     DownloadLimits m_limits;
+    std::unique_ptr<CLibcurlTool> m_tool;  // made at the first request
 };
 
 class CDownloadThreadManager : public CThreadManager {

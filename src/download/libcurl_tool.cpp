@@ -1,9 +1,11 @@
 #include "download/libcurl_tool.h"
 
 #include <easylogging++.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <limits>
 
@@ -18,6 +20,7 @@ constexpr const char* kWebProtocols = "http,https";
 constexpr long kMaxRedirects = 5;
 constexpr std::size_t kHeaderLimit = 2000;
 constexpr std::size_t kPageLimit = 200000;
+constexpr long kReceiveBufferBytes = 256 * 1024;
 constexpr long kPostConnectTimeoutSeconds = 8;
 constexpr long kPostTimeoutSeconds = 10;
 
@@ -109,9 +112,19 @@ long statusOf(std::string_view statusLine) {
 }
 
 // The bytes of one block actually written at pos; 0 when the file is unusable.
+// Positional writes go straight to the descriptor: no seek, and no stream
+// buffer that a crash could lose after the position was counted.
 std::size_t writeAt(std::FILE* file, std::int64_t pos, const char* data, std::size_t count) {
-    if (file == nullptr || fseeko(file, pos, SEEK_SET) != 0) return 0;
-    return std::fwrite(data, 1, count, file);
+    if (file == nullptr) return 0;
+    const int fd = fileno(file);
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::pwrite(fd, data + done, count - done, pos + static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
 }
 
 // One received block into the task's segment; a block crossing EndPos is cut there.
@@ -209,6 +222,8 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& address, std::int6
     set(CURLOPT_WRITEDATA, static_cast<void*>(&request));
     set(CURLOPT_HEADERFUNCTION, rangedHeaderFunc);
     set(CURLOPT_HEADERDATA, static_cast<void*>(&request));
+    // Larger blocks mean fewer lock rounds and writes per segment.
+    set(CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     set(CURLOPT_FOLLOWLOCATION, 1L);
     setLimits(set, m_limits);
     setSafetyOptions(set);
