@@ -65,6 +65,7 @@ struct SegmentFixture {
     SegmentFixture(std::int64_t start, std::int64_t end, std::int64_t fileSize) {
         const std::string dots(static_cast<std::size_t>(fileSize), '.');
         std::fwrite(dots.data(), 1, dots.size(), file);
+        std::fflush(file);  // blocks are written to the descriptor, past the stream
         task.TaskId = 2;
         task.StartPos = start;
         task.EndPos = end;
