@@ -137,9 +137,11 @@ for mode in $MODES; do
         total)
             ip netns add "$NETNS"
             ip netns exec "$NETNS" ip link set lo up
-            # The downloader wants a live interface besides loopback.
-            ip netns exec "$NETNS" ip link add qhdummy0 type dummy
-            ip netns exec "$NETNS" ip link set qhdummy0 up
+            # The downloader wants a live interface besides loopback: a veth
+            # pair whose two ends stay inside the namespace.
+            ip netns exec "$NETNS" ip link add qhv0 type veth peer name qhv1
+            ip netns exec "$NETNS" ip link set qhv0 up
+            ip netns exec "$NETNS" ip link set qhv1 up
             ip netns exec "$NETNS" tc qdisc add dev lo root tbf rate "$TOTAL_RATE" burst 256kb latency 100ms
             start_nginx 0 "$NETNS"
             ;;
