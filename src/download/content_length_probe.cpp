@@ -14,8 +14,6 @@ constexpr std::size_t kMaxValueLength = 49;
 // Value 7 and value 13 of a CDN's answer carry its cache status and ray id.
 constexpr std::size_t kCdnStatusValue = 7;
 constexpr std::size_t kCdnRayValue = 13;
-// Beyond this the segment numbers would not fit a TaskId.
-constexpr std::int64_t kMaxContentLength = std::numeric_limits<std::int32_t>::max() * kSegmentSize;
 
 // The decimal number at the start of text (after blanks); 0 when there is
 // none, it is negative or it is too large.

@@ -77,7 +77,7 @@ int monitor(CDownloader& downloader, bool cdn, SpeedRange& speeds,
             }
             if (idle >= limits.stallLimit.count()) return -3;
         }
-        const std::int32_t segments = downloader.tasksCount();
+        const std::int64_t segments = downloader.tasksCount();
         if (cdn && info.requestTimes > 3 * segments) {
             LOG(INFO) << " ---cdn fail:" << info.requestTimes << " > 3 * " << segments;
             return -4;

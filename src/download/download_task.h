@@ -6,6 +6,9 @@
 #include <string>
 
 inline constexpr std::int64_t kSegmentSize = 1048576;
+// The largest download accepted (1 TiB): keeps the task list and every
+// position sum far from overflow, whatever a server or a resume file says.
+inline constexpr std::int64_t kMaxContentLength = std::int64_t{1} << 40;
 
 enum TaskState : std::int32_t {
     TaskNew = 0,
@@ -29,4 +32,7 @@ struct DownloadTask : Task {
     // handler, read by the driver for progress.
     std::atomic<std::int64_t> DownloadedPos{0};
     std::atomic<std::int32_t> RequestTimes{0};
+    // Not saved: whether this segment ends at the content length. Only there
+    // does DownloadedPos == EndPos prove that the segment's last byte arrived.
+    bool LastSegment = false;
 };

@@ -35,6 +35,7 @@ errorcode CDownloadTaskManager::loadDownloadTask(const std::string& eventAction)
     readTasks();
     if (checkTasks() == Success) {
         LOG(INFO) << " Load tasks from file success!";
+        allTasks().back()->LastSegment = true;  // checked: the list is contiguous
         return Success;
     }
     LOG(INFO) << " taskinfo file error";
@@ -81,6 +82,7 @@ void CDownloadTaskManager::buildTasks(std::int64_t contentLength) {
         task->RemotePath = m_downloadAddress;
         task->LocalPath = m_localPath;
         task->TaskId = static_cast<std::int32_t>(k);
+        task->LastSegment = k == count;
         addTask(std::move(task));
     }
     TasksCount = static_cast<std::int32_t>(count);

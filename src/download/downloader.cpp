@@ -25,9 +25,10 @@ void sleepFor(std::chrono::milliseconds duration) {
 
 double progressPercent(std::int64_t downloaded, std::int64_t contentLength) {
     if (contentLength <= 0) return 0;
-    // Integer arithmetic cuts exactly where a floating product could land just below a step.
-    const std::int64_t hundredths =
-        downloaded / contentLength * 10000 + downloaded % contentLength * 10000 / contentLength;
+    // Integer arithmetic cuts exactly where a floating product could land just
+    // below a step; 128 bits keep the product exact for any length.
+    const auto hundredths =
+        static_cast<std::int64_t>(static_cast<__int128>(downloaded) * 10000 / contentLength);
     return static_cast<double>(hundredths) / 100;
 }
 

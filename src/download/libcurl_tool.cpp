@@ -128,20 +128,27 @@ std::size_t writeAt(std::FILE* file, std::int64_t pos, const char* data, std::si
 }
 
 // One received block into the task's segment; a block crossing EndPos is cut there.
-std::size_t writeBlock(const SegmentSink& sink, const char* data, std::size_t count) {
-    DownloadTask& task = *sink.task;
+std::size_t writeBlock(RangedRequest& request, const char* data, std::size_t count) {
+    DownloadTask& task = *request.sink->task;
     std::size_t written = 0;
     {
         std::lock_guard lock(downloadFileMutex());
-        const std::int64_t pos = task.DownloadedPos.load();
+        const std::int64_t pos = request.nextPos;
         const bool crosses = pos + static_cast<std::int64_t>(count) > task.EndPos;
         const std::size_t wanted =
             crosses ? static_cast<std::size_t>(std::max<std::int64_t>(task.EndPos - pos + 1, 0))
                     : count;
-        written = writeAt(sink.file, pos, data, wanted);
+        written = writeAt(request.sink->file, pos, data, wanted);
         // A short write only advances past the bytes that reached the file.
-        const std::int64_t next = !crosses ? pos + static_cast<std::int64_t>(count) : task.EndPos;
-        task.DownloadedPos = written == wanted ? next : pos + static_cast<std::int64_t>(written);
+        const std::int64_t next = written != wanted ? pos + static_cast<std::int64_t>(written)
+                                  : crosses         ? task.EndPos + 1
+                                                    : pos + static_cast<std::int64_t>(count);
+        request.nextPos = next;
+        // DownloadedPos == EndPos means complete. Before a middle segment's last
+        // byte has arrived it stays one short, so that an interrupted transfer
+        // fetches that byte again instead of leaving it out.
+        const std::int64_t claim = std::min(next, task.EndPos);
+        task.DownloadedPos = !task.LastSegment && next == task.EndPos ? claim - 1 : claim;
     }
     if (written != count) {
         LOG(INFO) << " Thread: " << task.TaskId << " Write Error. Task id：" << task.TaskId
@@ -195,7 +202,7 @@ std::size_t downloadFunc(char* data, std::size_t size, std::size_t count, void* 
     auto& ranged = *static_cast<RangedRequest*>(request);
     if (ranged.verdict == RangedRequest::Verdict::Pending) ranged.verdict = judge(ranged);
     if (ranged.verdict != RangedRequest::Verdict::Accepted) return 0;
-    return writeBlock(*ranged.sink, data, size * count);
+    return writeBlock(ranged, data, size * count);
 }
 
 CLibcurlTool::CLibcurlTool(const DownloadLimits& limits)
@@ -213,6 +220,7 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& address, std::int6
     RangedRequest request;
     request.sink = &sink;
     request.firstByte = firstByte;
+    request.nextPos = firstByte;
     curl_slist* headers = curl_slist_append(nullptr, kUserAgent);
     OptionSetter set(freshHandle(m_handle));
     set(CURLOPT_HTTPHEADER, headers);

@@ -61,6 +61,9 @@ class CLibcurlTool {
 struct RangedRequest {
     SegmentSink* sink = nullptr;
     std::int64_t firstByte = 0;
+    // Where this transfer's next byte goes. It can be one ahead of the task's
+    // DownloadedPos, which never claims an unwritten last byte.
+    std::int64_t nextPos = 0;
     long status = 0;
     std::string contentRange;  // the value, without leading blanks
     enum class Verdict { Pending, Accepted, Refused } verdict = Verdict::Pending;

@@ -113,7 +113,7 @@ bool taskFits(const DownloadTask& task, std::int64_t cursor) {
     const std::int32_t status = task.TaskStatus;
     return task.TaskId >= 1 && task.StartPos == (std::int64_t{task.TaskId} - 1) * kSegmentSize &&
            task.StartPos == cursor && task.EndPos >= task.StartPos &&
-           task.EndPos < std::numeric_limits<std::int64_t>::max() && downloaded >= task.StartPos &&
+           task.EndPos <= kMaxContentLength && downloaded >= task.StartPos &&
            downloaded <= task.EndPos && status >= TaskNew && status <= TaskAssigned &&
            (status != TaskFinished || downloaded == task.EndPos);
 }
@@ -164,5 +164,6 @@ errorcode CDownloadTaskManager::checkTasks() {
         if (!taskFits(*task, cursor)) return TaskFileInvalid;
         cursor = task->EndPos + 1;
     }
-    return cursor - 1 == ContentLength ? Success : TaskFileInvalid;
+    return cursor - 1 == ContentLength && ContentLength <= kMaxContentLength ? Success
+                                                                             : TaskFileInvalid;
 }

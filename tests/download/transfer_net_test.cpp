@@ -186,6 +186,7 @@ struct OutputFixture {
         task.StartPos = start;
         task.EndPos = end;
         task.DownloadedPos = start;
+        task.LastSegment = end == kFileSize;  // the last segment ends at the length
     }
     CURLcode fetch(CLibcurlTool& tool, const std::string& url) {
         const CURLcode code = tool.httpDownloadContent(url, task.DownloadedPos, task.EndPos, sink);

@@ -72,6 +72,7 @@ struct SegmentFixture {
         task.DownloadedPos = start;
         request.sink = &sink;
         request.firstByte = start;
+        request.nextPos = start;
     }
     ~SegmentFixture() { std::fclose(file); }
 
@@ -110,10 +111,23 @@ TEST(DownloadFunc, WritesBlocksAtTheNextPositionAndCutsTheOneCrossingEndPos) {
 TEST(DownloadFunc, LastSegmentEndsOnEndPosWithoutCutting) {
     // The last segment's EndPos is the content length, one past the last byte.
     SegmentFixture f(10, 20, 20);
+    f.task.LastSegment = true;
     f.headers({"HTTP/1.1 206 Partial Content", "Content-Range: bytes 10-19/20"});
     EXPECT_EQ(f.deliver("0123456789"), 10u);
     EXPECT_EQ(f.task.DownloadedPos, 20);
     EXPECT_EQ(f.contents(), "..........0123456789");
+}
+
+// A middle segment whose transfer stops right before its last byte must not
+// look complete: the byte would be left out of the file for good.
+TEST(DownloadFunc, AMiddleSegmentIsCompleteOnlyOnceItsLastByteArrived) {
+    SegmentFixture f(10, 19, 30);
+    f.headers({"HTTP/1.1 206 Partial Content", "Content-Range: bytes 10-19/30"});
+    EXPECT_EQ(f.deliver("abcdefghi"), 9u);  // bytes 10..18
+    EXPECT_EQ(f.task.DownloadedPos, 18);    // one short, so byte 19 is fetched again
+    EXPECT_EQ(f.deliver("j"), 1u);          // the same transfer goes on at byte 19
+    EXPECT_EQ(f.task.DownloadedPos, 19);
+    EXPECT_EQ(f.contents(), "..........abcdefghij..........");
 }
 
 struct Answer {
