@@ -38,14 +38,14 @@ RangeChoice chooseRange(std::string_view header, uint64_t size) {
     header = trimmed(header);
     // Other units and malformed values may be ignored, which serves the whole file.
     if (!header.starts_with(unit)) return whole;
-    const auto spec = header.substr(unit.size());
+    const auto ranges = header.substr(unit.size());
     // httplib would relabel the answer to several ranges as multipart while we
     // stream one body, so they are refused instead; no client of ours asks for them.
-    if (spec.find(',') != std::string_view::npos) return unsatisfiable;
-    const auto dash = spec.find('-');
+    if (ranges.find(',') != std::string_view::npos) return unsatisfiable;
+    const auto dash = ranges.find('-');
     if (dash == std::string_view::npos) return whole;
-    const auto firstText = trimmed(spec.substr(0, dash));
-    const auto lastText = trimmed(spec.substr(dash + 1));
+    const auto firstText = trimmed(ranges.substr(0, dash));
+    const auto lastText = trimmed(ranges.substr(dash + 1));
     const auto first = number(firstText);
     const auto last = number(lastText);
     if ((!firstText.empty() && !first) || (!lastText.empty() && !last)) return whole;

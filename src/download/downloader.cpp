@@ -10,13 +10,6 @@
 
 namespace {
 
-std::uint64_t tickOf(const DownloadEnvironment& environment) {
-    if (environment.tickCount) return environment.tickCount();
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                          std::chrono::steady_clock::now().time_since_epoch())
-                                          .count());
-}
-
 void sleepFor(std::chrono::milliseconds duration) {
     std::this_thread::sleep_for(duration);
 }
@@ -44,7 +37,7 @@ CDownloader::CDownloader(std::string downloadAddress, std::string localPath,
       m_threadCount(threadCount),
       m_tasks(std::move(downloadAddress), localPath, std::move(resumeFilePath), m_environment),
       m_pool(std::move(localPath), m_environment.limits) {
-    m_info.tick = tickOf(m_environment);
+    m_info.tick = m_environment.tickCount();
     m_driver = std::thread(&CDownloader::downloaderThread, this);
 }
 
@@ -78,7 +71,7 @@ void CDownloader::join() {
 }
 
 void CDownloader::updateInfo() {
-    const std::uint64_t tick = tickOf(m_environment);
+    const std::uint64_t tick = m_environment.tickCount();
     const std::int64_t downloaded = m_tasks.downloadedBytes();
     std::uint64_t previousTick = 0;
     {

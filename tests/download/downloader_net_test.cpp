@@ -113,15 +113,9 @@ class DownloaderNetTest : public ::testing::Test {
     std::string address() const { return services->origin() + "/pkg/file.bin"; }
 
     DownloadEnvironment environment() const {
-        DownloadEnvironment env;
+        DownloadEnvironment env = DownloadEnvironment::program();  // its clock
         env.reportEvent = [](const std::string&, const std::string&, const std::string&) {};
         env.networkAlive = [] { return true; };
-        env.tickCount = [] {
-            return static_cast<std::uint64_t>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(
-                    std::chrono::steady_clock::now().time_since_epoch())
-                    .count());
-        };
         env.limits.requestTimeout = std::chrono::milliseconds(5000);
         env.limits.connectTimeout = std::chrono::milliseconds(2000);
         env.limits.probeRetryDelay = std::chrono::milliseconds(1);
