@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "platform/registry.h"
+#include "platform/signature/code_signature.h"
 
 namespace FuntionImpl {
 
@@ -55,6 +56,12 @@ std::string FindFileInTree(const std::string& folder, const std::string& name);
 
 // "%d.%d.%d.%d" of a file's version resource or build stamp; empty otherwise.
 std::string GetFileVersionText(const std::string& path);
+
+// Verifies the file's embedded code signature under the trusted roots and
+// signer pin of the settings, and logs the verdict with its message.
+platform::codesign::SignatureStatus CheckEmbeddedSignature(const std::string& path);
+// True only when the signature verified.
+bool VerifyEmbeddedSignature(const std::string& path);
 
 // Exact, case-sensitive test for a ".exe" ending.
 bool EndsWithExe(std::string_view text);

@@ -5,19 +5,11 @@
 #include <vector>
 
 #include "platform/binary_reader.h"
+#include "platform/pe_headers.h"
 
 namespace platform {
 namespace {
 
-constexpr std::size_t kDosHeaderSize = 64;
-constexpr std::size_t kLfanewField = 0x3C;
-constexpr std::size_t kNtHeadersSize = 24;  // "PE\0\0" and the COFF header
-constexpr std::uint16_t kPe32Magic = 0x10B;
-constexpr std::uint16_t kPe32PlusMagic = 0x20B;
-constexpr std::size_t kPe32Directories = 96;
-constexpr std::size_t kPe32PlusDirectories = 112;
-constexpr std::size_t kDirectorySize = 8;
-constexpr std::uint32_t kResourceDirectory = 2;
 constexpr std::size_t kSectionHeaderSize = 40;
 
 constexpr std::size_t kResourceDirectoryHeader = 16;
@@ -47,13 +39,6 @@ Fields littleEndian(std::span<const std::uint8_t> bytes) {
     return Fields(bytes, false);
 }
 
-// Where the headers say the data directories start, by optional header kind.
-std::optional<std::uint64_t> directoriesOffset(std::uint16_t magic) {
-    if (magic == kPe32Magic) return kPe32Directories;
-    if (magic == kPe32PlusMagic) return kPe32PlusDirectories;
-    return std::nullopt;
-}
-
 class PeImage {
   public:
     explicit PeImage(BoundedReader& file) : m_file(file) {}
@@ -65,7 +50,6 @@ class PeImage {
     std::optional<std::uint64_t> fileOffset(std::uint64_t rva, std::uint64_t length) const;
 
   private:
-    bool readResourceDirectory(std::uint64_t optionalOffset, std::uint16_t optionalSize);
     bool readSections(std::uint64_t tableOffset, std::uint16_t count);
 
     BoundedReader& m_file;
@@ -74,33 +58,13 @@ class PeImage {
 };
 
 bool PeImage::readHeaders() {
-    const auto dos = m_file.read<kDosHeaderSize>(0);
-    if (!dos || (*dos)[0] != 'M' || (*dos)[1] != 'Z') return false;
-    const std::uint64_t ntOffset = littleEndian(*dos).u32(kLfanewField);
-    const auto nt = m_file.read<kNtHeadersSize>(ntOffset);
-    if (!nt || !std::equal(nt->begin(), nt->begin() + 4, "PE\0\0")) return false;
-    const std::uint16_t sectionCount = littleEndian(*nt).u16(6);
-    const std::uint16_t optionalSize = littleEndian(*nt).u16(20);
-    const std::uint64_t optionalOffset = ntOffset + kNtHeadersSize;
-    return readResourceDirectory(optionalOffset, optionalSize) &&
-           readSections(optionalOffset + optionalSize, sectionCount);
-}
-
-bool PeImage::readResourceDirectory(std::uint64_t optionalOffset, std::uint16_t optionalSize) {
-    const auto magic = m_file.read<2>(optionalOffset);
-    const auto directories = magic ? directoriesOffset(littleEndian(*magic).u16(0)) : std::nullopt;
-    if (!directories) return false;
-    // NumberOfRvaAndSizes comes just before the directories.
-    const auto countField = m_file.read<4>(optionalOffset + *directories - 4);
-    if (!countField) return false;
-    const std::uint64_t count = littleEndian(*countField).u32(0);
-    if (count <= kResourceDirectory || *directories + count * kDirectorySize > optionalSize)
-        return false;
-    const auto resources = m_file.read<kDirectorySize>(optionalOffset + *directories +
-                                                       kResourceDirectory * kDirectorySize);
+    const auto headers = readPeHeaders(m_file);
+    if (!headers || headers->directoryCount <= kPeResourceDirectory) return false;
+    const auto resources = m_file.read<8>(headers->directoryOffset(kPeResourceDirectory));
     if (!resources) return false;
     m_resources = {littleEndian(*resources).u32(0), littleEndian(*resources).u32(4)};
-    return m_resources.size != 0;
+    return m_resources.size != 0 &&
+           readSections(headers->sectionTableOffset(), headers->sectionCount);
 }
 
 bool PeImage::readSections(std::uint64_t tableOffset, std::uint16_t count) {

@@ -2,12 +2,15 @@
 //   qhtool fetch URL FILE   download as the installer does (ten workers,
 //                           resume file FILE.xml, log FILE.log)
 //   qhtool md5 FILE         the file's MD5 as the installer computes it
+//   qhtool verify FILE      the file's embedded code signature: the result
+//                           code and its message
 #include <easylogging++.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
+#include "base/funtion_impl.h"
 #include "base/logging.h"
 #include "download/download_impl.h"
 #include "download/progress_receiver.h"
@@ -16,7 +19,9 @@
 namespace {
 
 int usage() {
-    std::fputs("usage: qhtool fetch URL FILE\n       qhtool md5 FILE\n", stderr);
+    std::fputs(
+        "usage: qhtool fetch URL FILE\n       qhtool md5 FILE\n       qhtool verify FILE\n",
+        stderr);
     return 2;
 }
 
@@ -51,11 +56,22 @@ int md5(const std::string& file) {
     return 0;
 }
 
+int verify(const std::string& file) {
+    // The verdict goes to standard output; the log line would repeat it.
+    base::initLogging();
+    el::Loggers::reconfigureAllLoggers(el::ConfigurationType::ToStandardOutput, "false");
+    const auto status = FuntionImpl::CheckEmbeddedSignature(file);
+    std::printf("%d %s\n", status.asLong(),
+                platform::codesign::signatureMessage(status, file).c_str());
+    return status.verified() ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "fetch" && argc == 4) return fetch(argv[2], argv[3]);
     if (command == "md5" && argc == 3) return md5(argv[2]);
+    if (command == "verify" && argc == 3) return verify(argv[2]);
     return usage();
 }

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "download/download_task_manager.h"
-#include "download/log_lines.h"
+#include "support/log_lines.h"
 #include "support/temp_dir.h"
 
 namespace {

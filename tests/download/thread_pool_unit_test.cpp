@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "download/thread_pool.h"
-#include "log_lines.h"
+#include "support/log_lines.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "download/download_task.h"
 #include "download/download_task_manager.h"
 #include "download/libcurl_tool.h"
-#include "download/log_lines.h"
+#include "support/log_lines.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "download/download_task.h"
 #include "download/libcurl_tool.h"
-#include "download/log_lines.h"
+#include "support/log_lines.h"
 
 namespace {
 

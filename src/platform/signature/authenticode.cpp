@@ -1,0 +1,184 @@
+#include "platform/signature/authenticode.h"
+
+#include <openssl/err.h>
+#include <openssl/objects.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/signature/authenticode_timestamp.h"
+#include "platform/signature/file_range_io.h"
+#include "platform/signature/pe_signature_layout.h"
+
+namespace platform::codesign {
+namespace {
+
+constexpr char kSpcIndirectDataOid[] = "1.3.6.1.4.1.311.2.1.4";
+constexpr char kSpcPeImageDataOid[] = "1.3.6.1.4.1.311.2.1.15";
+
+bool hasOid(const ASN1_OBJECT* object, const char* oid) {
+    char text[96];
+    return object && OBJ_obj2txt(text, sizeof text, object, 1) > 0 && std::strcmp(text, oid) == 0;
+}
+
+// Image digests and signer digests Windows still accepts.
+const EVP_MD* acceptedDigest(const ASN1_OBJECT* algorithm) {
+    switch (OBJ_obj2nid(algorithm)) {
+        case NID_sha1:
+            return EVP_sha1();
+        case NID_sha256:
+            return EVP_sha256();
+        case NID_sha384:
+            return EVP_sha384();
+        case NID_sha512:
+            return EVP_sha512();
+        default:
+            return nullptr;
+    }
+}
+
+struct DerElement {
+    int tag = 0;
+    const unsigned char* content = nullptr;
+    long length = 0;
+
+    const unsigned char* end() const { return content + length; }
+};
+
+// Reads one definite-length universal element at `cursor`, which moves past it.
+bool readElement(const unsigned char*& cursor, const unsigned char* limit, DerElement& element) {
+    long length = 0;
+    int tag = 0;
+    int tagClass = 0;
+    const int info = ASN1_get_object(&cursor, &length, &tag, &tagClass, limit - cursor);
+    if ((info & 0x80) || (info & 0x01) || tagClass != V_ASN1_UNIVERSAL) return false;
+    element = {tag, cursor, length};
+    cursor += length;
+    return true;
+}
+
+// SpcIndirectDataContent: the PE image data and the image digest.
+struct IndirectData {
+    const EVP_MD* imageDigestType = nullptr;
+    std::vector<std::uint8_t> imageDigest;
+    // The signer's message digest covers the sequence's content octets only.
+    const unsigned char* signedBytes = nullptr;
+    long signedLength = 0;
+};
+
+bool parseIndirectData(const ASN1_STRING* der, IndirectData& parsed) {
+    const unsigned char* cursor = der->data;
+    DerElement whole;
+    if (!readElement(cursor, der->data + der->length, whole) || whole.tag != V_ASN1_SEQUENCE ||
+        cursor != der->data + der->length)
+        return false;
+    cursor = whole.content;
+    DerElement data;
+    if (!readElement(cursor, whole.end(), data) || data.tag != V_ASN1_SEQUENCE) return false;
+    const unsigned char* typeDer = data.content;
+    const AsnObjectPtr type(d2i_ASN1_OBJECT(nullptr, &typeDer, data.length));
+    if (!hasOid(type.get(), kSpcPeImageDataOid)) return false;
+
+    const X509SigPtr digestInfo(d2i_X509_SIG(nullptr, &cursor, whole.end() - cursor));
+    if (!digestInfo || cursor != whole.end()) return false;
+    const X509_ALGOR* algorithm = nullptr;
+    const ASN1_OCTET_STRING* digest = nullptr;
+    X509_SIG_get0(digestInfo.get(), &algorithm, &digest);
+    parsed.imageDigestType = acceptedDigest(algorithm->algorithm);
+    parsed.imageDigest.assign(digest->data, digest->data + digest->length);
+    parsed.signedBytes = whole.content;
+    parsed.signedLength = whole.length;
+    return true;
+}
+
+// The signed attributes name the content type and carry its digest; the
+// signature covers them.
+SignatureStatus verifySignerInfo(PKCS7_SIGNER_INFO* signer, X509* certificate,
+                                 const IndirectData& content) {
+    const EVP_MD* type = acceptedDigest(signer->digest_alg->algorithm);
+    if (!type) return failure(kBadAlgorithm);
+    const ASN1_TYPE* contentType = PKCS7_get_signed_attribute(signer, NID_pkcs9_contentType);
+    const ASN1_OCTET_STRING* messageDigest = PKCS7_digest_from_attributes(signer->auth_attr);
+    if (!contentType || contentType->type != V_ASN1_OBJECT ||
+        !hasOid(contentType->value.object, kSpcIndirectDataOid) || !messageDigest)
+        return kMalformedSignature;
+
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestLength = 0;
+    if (EVP_Digest(content.signedBytes, static_cast<std::size_t>(content.signedLength), digest,
+                   &digestLength, type, nullptr) != 1)
+        return failure(kBadAlgorithm);
+    if (static_cast<unsigned int>(messageDigest->length) != digestLength ||
+        std::memcmp(messageDigest->data, digest, digestLength) != 0)
+        return failure(kTrustBadDigest);
+
+    unsigned char* attributes = nullptr;
+    const int attributesLength = ASN1_item_i2d(reinterpret_cast<ASN1_VALUE*>(signer->auth_attr),
+                                               &attributes, ASN1_ITEM_rptr(PKCS7_ATTR_VERIFY));
+    const MdContextPtr context(EVP_MD_CTX_new());
+    const bool signatureGood =
+        attributesLength > 0 && context &&
+        EVP_DigestVerifyInit(context.get(), nullptr, type, nullptr,
+                             X509_get0_pubkey(certificate)) == 1 &&
+        EVP_DigestVerify(context.get(), signer->enc_digest->data,
+                         static_cast<std::size_t>(signer->enc_digest->length), attributes,
+                         static_cast<std::size_t>(attributesLength)) == 1;
+    OPENSSL_free(attributes);
+    return signatureGood ? kVerified : failure(kBadSignature);
+}
+
+// Decodes the SignedData; only zero padding to the next 8 bytes may follow it.
+Pkcs7Ptr decodeSignedData(const std::vector<std::uint8_t>& bytes) {
+    const unsigned char* cursor = bytes.data();
+    Pkcs7Ptr signedData(d2i_PKCS7(nullptr, &cursor, static_cast<long>(bytes.size())));
+    if (!signedData || !PKCS7_type_is_signed(signedData.get())) return nullptr;
+    const auto rest = bytes.begin() + (cursor - bytes.data());
+    if (bytes.end() - rest >= 8 || std::any_of(rest, bytes.end(), [](auto b) { return b != 0; }))
+        return nullptr;
+    return signedData;
+}
+
+SignatureStatus verifyDecoded(BoundedReader& file, const PeSignatureLayout& layout,
+                              PKCS7* signedData, const TrustPolicy& policy) {
+    const PKCS7* contents = signedData->d.sign->contents;
+    IndirectData content;
+    if (!contents || !hasOid(contents->type, kSpcIndirectDataOid) || !contents->d.other ||
+        contents->d.other->type != V_ASN1_SEQUENCE ||
+        !parseIndirectData(contents->d.other->value.sequence, content))
+        return kMalformedSignature;
+    STACK_OF(PKCS7_SIGNER_INFO)* signerInfos = PKCS7_get_signer_info(signedData);
+    if (sk_PKCS7_SIGNER_INFO_num(signerInfos) != 1) return kMalformedSignature;
+    if (!content.imageDigestType) return failure(kBadAlgorithm);
+
+    const auto imageDigest = digestRanges(file, content.imageDigestType, layout.digestedRanges);
+    if (!imageDigest) return kUnreadableFile;
+    if (*imageDigest != content.imageDigest) return failure(kTrustBadDigest);
+
+    const X509ListPtr signers(PKCS7_get0_signers(signedData, nullptr, 0));
+    if (sk_X509_num(signers.get()) != 1) return failure(kTrustNoSignerCert);
+    X509* certificate = sk_X509_value(signers.get(), 0);
+    PKCS7_SIGNER_INFO* signer = sk_PKCS7_SIGNER_INFO_value(signerInfos, 0);
+    if (const SignatureStatus status = verifySignerInfo(signer, certificate, content);
+        !status.verified())
+        return status;
+
+    const TimestampCheck timestamp = checkTimestamp(signer, policy);
+    if (timestamp.present && !timestamp.valid) return failure(kTrustTimeStamp);
+    const std::time_t when = timestamp.present ? timestamp.time : policy.currentTime();
+    return verifyCodeSigner(certificate, signedData->d.sign->cert, policy, when);
+}
+
+}  // namespace
+
+SignatureStatus verifyAuthenticode(BoundedReader& file, const TrustPolicy& policy) {
+    PeSignatureLayout layout;
+    if (const SignatureStatus status = readPeSignatureLayout(file, layout); !status.verified())
+        return status;
+    const Pkcs7Ptr signedData = decodeSignedData(layout.signedData);
+    const SignatureStatus status =
+        signedData ? verifyDecoded(file, layout, signedData.get(), policy) : kMalformedSignature;
+    ERR_clear_error();
+    return status;
+}
+
+}  // namespace platform::codesign

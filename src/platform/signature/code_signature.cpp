@@ -1,0 +1,25 @@
+#include "platform/signature/code_signature.h"
+
+#include <fstream>
+
+#include "platform/binary_reader.h"
+#include "platform/signature/appended_signature.h"
+#include "platform/signature/authenticode.h"
+
+namespace platform::codesign {
+
+SignatureStatus verifyFileSignature(const std::string& path, const TrustPolicy& policy) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return kUnreadableFile;
+    return verifyStreamSignature(in, policy);
+}
+
+SignatureStatus verifyStreamSignature(std::istream& in, const TrustPolicy& policy) {
+    BoundedReader file(in);
+    // "MZ" opens every PE image; such a file is judged as one.
+    const auto magic = file.read<2>(0);
+    if (magic && (*magic)[0] == 'M' && (*magic)[1] == 'Z') return verifyAuthenticode(file, policy);
+    return verifyAppendedSignature(file, policy);
+}
+
+}  // namespace platform::codesign
