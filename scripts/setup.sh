@@ -10,7 +10,7 @@ PACKAGES=(
   libcurl4-openssl-dev libssl-dev libtinyxml2-dev libeasyloggingpp-dev
   qt6-base-dev libzip-dev libsqlite3-dev libsystemd-dev
   # tests
-  googletest libgtest-dev libgmock-dev libcpp-httplib-dev xvfb xauth xdotool
+  googletest libgtest-dev libgmock-dev libcpp-httplib-dev osslsigncode xvfb xauth xdotool
   # fonts for the 20 languages
   fonts-dejavu-core fonts-wqy-microhei fonts-noto-core
 )

@@ -19,9 +19,8 @@
 namespace {
 
 int usage() {
-    std::fputs(
-        "usage: qhtool fetch URL FILE\n       qhtool md5 FILE\n       qhtool verify FILE\n",
-        stderr);
+    std::fputs("usage: qhtool fetch URL FILE\n       qhtool md5 FILE\n       qhtool verify FILE\n",
+               stderr);
     return 2;
 }
 

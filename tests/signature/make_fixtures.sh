@@ -78,6 +78,7 @@ issue server intermediate server_auth
 issue tsa root timestamping
 issue rogue_root self root
 issue rogue_signer rogue_root code_signing
+issue rogue_tsa rogue_root timestamping
 
 cp root.pem roots.pem
 openssl x509 -in root.pem -addreject codeSigning -out distrusted-roots.pem
@@ -115,18 +116,20 @@ sign_pe() {
     osslsigncode sign -certs "$signer-chain.pem" -key "$signer.key" -h "$hash" \
         -n "Quornhaven Oskra" -in "$input" -out "$output" "$@" >/dev/null
 }
-# timestamp_at UNIX-TIME: the options of a timestamp from the built-in authority.
-timestamp_at() { echo -TSA-certs tsa.pem -TSA-key tsa.key -TSA-time "$1"; }
+# timestamp_at UNIX-TIME [TSA]: the options of a timestamp from the built-in authority.
+timestamp_at() { echo -TSA-certs "${2:-tsa}.pem" -TSA-key "${2:-tsa}.key" -TSA-time "$1"; }
 
 sign_pe pe32-sha256.exe pe32-unsigned.exe signer sha256
 sign_pe pe32plus-sha1.exe pe32plus-unsigned.exe signer sha1
 sign_pe pe32plus-sha256.exe pe32plus-unsigned.exe signer sha256
 sign_pe pe32-sha256-timestamped.exe pe32-unsigned.exe signer sha256 $(timestamp_at "$(date +%s)")
+sign_pe pe32-untrusted-timestamp.exe pe32-unsigned.exe signer sha256 $(timestamp_at "$(date +%s)" rogue_tsa)
 sign_pe pe32-untrusted-root.exe pe32-unsigned.exe rogue_signer sha256
 sign_pe pe32-expired.exe pe32-unsigned.exe expired sha256
 # 2020-06-01, inside the expired signer's validity, and 2022-01-01, after it.
 sign_pe pe32-expired-timestamped.exe pe32-unsigned.exe expired sha256 $(timestamp_at 1590969600)
 sign_pe pe32-expired-late-timestamp.exe pe32-unsigned.exe expired sha256 $(timestamp_at 1640995200)
+sign_pe pe32-expired-untrusted-timestamp.exe pe32-unsigned.exe expired sha256 $(timestamp_at 1590969600 rogue_tsa)
 sign_pe pe32-server-auth.exe pe32-unsigned.exe server sha256
 cp pe32-sha256.exe pe32-image-changed.exe
 flip pe32-image-changed.exe 0x200

@@ -67,9 +67,8 @@ SignatureStatus verifyAppendedSignature(BoundedReader& file, const TrustPolicy& 
     if (file.size() < kMarker.size() || !file.read(file.size() - kMarker.size(), marker) ||
         !std::equal(marker.begin(), marker.end(), kMarker.begin()))
         return kNotSigned;
-    const auto info = file.size() >= trailer
-                          ? file.read<kInfoSize>(file.size() - trailer)
-                          : std::nullopt;
+    const auto info =
+        file.size() >= trailer ? file.read<kInfoSize>(file.size() - trailer) : std::nullopt;
     if (!info || !validInfo(*info)) return kMalformedSignature;
     const std::uint64_t signatureLength = Fields(*info, true).u32(8);
     if (signatureLength == 0 || signatureLength > kMaxSignatureSize ||

@@ -162,9 +162,7 @@ SignatureStatus verifyDecoded(BoundedReader& file, const PeSignatureLayout& layo
         !status.verified())
         return status;
 
-    const TimestampCheck timestamp = checkTimestamp(signer, policy);
-    if (timestamp.present && !timestamp.valid) return failure(kTrustTimeStamp);
-    const std::time_t when = timestamp.present ? timestamp.time : policy.currentTime();
+    const std::time_t when = verifiedTimestamp(signer, policy).value_or(policy.currentTime());
     return verifyCodeSigner(certificate, signedData->d.sign->cert, policy, when);
 }
 

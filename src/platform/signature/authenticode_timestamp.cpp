@@ -41,20 +41,18 @@ bool verifyToken(PKCS7* token, PKCS7_SIGNER_INFO* signer, const TrustPolicy& pol
 
 }  // namespace
 
-TimestampCheck checkTimestamp(PKCS7_SIGNER_INFO* signer, const TrustPolicy& policy) {
-    TimestampCheck check;
+std::optional<std::time_t> verifiedTimestamp(PKCS7_SIGNER_INFO* signer, const TrustPolicy& policy) {
     X509_ATTRIBUTE* attribute = findTimestampAttribute(signer);
-    check.present = attribute != nullptr;
-    if (!check.present) return check;
+    if (!attribute) return std::nullopt;
     const Pkcs7Ptr token = decodeToken(attribute);
     const TstInfoPtr info(token ? PKCS7_to_TS_TST_INFO(token.get()) : nullptr);
     std::tm stampedTm{};
-    if (info && ASN1_TIME_to_tm(TS_TST_INFO_get_time(info.get()), &stampedTm) == 1) {
-        check.time = timegm(&stampedTm);
-        check.valid = verifyToken(token.get(), signer, policy, check.time);
-    }
+    std::optional<std::time_t> stamped;
+    if (info && ASN1_TIME_to_tm(TS_TST_INFO_get_time(info.get()), &stampedTm) == 1 &&
+        verifyToken(token.get(), signer, policy, timegm(&stampedTm)))
+        stamped = timegm(&stampedTm);
     ERR_clear_error();
-    return check;
+    return stamped;
 }
 
 }  // namespace platform::codesign

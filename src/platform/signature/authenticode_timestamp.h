@@ -4,22 +4,17 @@
 #include <openssl/pkcs7.h>
 
 #include <ctime>
+#include <optional>
 
 #include "platform/signature/trust_policy.h"
 
 namespace platform::codesign {
 
-struct TimestampCheck {
-    bool present = false;
-    // Only with present: whether a trusted timestamping authority signed the
-    // token over this signature.
-    bool valid = false;
-    std::time_t time = 0;
-};
-
-// Looks for the timestamp token among the signer's unsigned attributes and
-// verifies it: its signature, the authority's chain at the stamped time, and
-// that it stamps this signer's signature value.
-TimestampCheck checkTimestamp(PKCS7_SIGNER_INFO* signer, const TrustPolicy& policy);
+// The time a valid RFC 3161 timestamp among the signer's unsigned attributes
+// vouches for: the token's signature verifies, the authority chains to a
+// trusted root at the stamped time, and it stamps this signer's signature
+// value. Nothing when there is no such timestamp; one that does not verify
+// is worth nothing, so it counts as absent.
+std::optional<std::time_t> verifiedTimestamp(PKCS7_SIGNER_INFO* signer, const TrustPolicy& policy);
 
 }  // namespace platform::codesign

@@ -18,8 +18,8 @@ struct PrefixSource {
 int prefixRead(BIO* bio, char* out, int size) {
     auto* source = static_cast<PrefixSource*>(BIO_get_data(bio));
     if (size <= 0) return 0;
-    const std::uint64_t wanted =
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(size), source->length - source->position);
+    const std::uint64_t wanted = std::min<std::uint64_t>(static_cast<std::uint64_t>(size),
+                                                         source->length - source->position);
     if (wanted == 0) return 0;
     std::span<std::uint8_t> target(reinterpret_cast<std::uint8_t*>(out), wanted);
     if (!source->file->read(source->position, target)) return -1;

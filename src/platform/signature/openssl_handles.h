@@ -35,10 +35,14 @@ using X509StorePtr = OpenSslPtr<X509_STORE, X509_STORE_free>;
 using X509StoreContextPtr = OpenSslPtr<X509_STORE_CTX, X509_STORE_CTX_free>;
 using AsnObjectPtr = OpenSslPtr<ASN1_OBJECT, ASN1_OBJECT_free>;
 
-inline void freeX509Stack(STACK_OF(X509) * certs) { sk_X509_pop_free(certs, X509_free); }
+inline void freeX509Stack(STACK_OF(X509) * certs) {
+    sk_X509_pop_free(certs, X509_free);
+}
 using X509StackPtr = OpenSslPtr<STACK_OF(X509), freeX509Stack>;
 // A list of certificates it does not own.
-inline void freeX509List(STACK_OF(X509) * certs) { sk_X509_free(certs); }
+inline void freeX509List(STACK_OF(X509) * certs) {
+    sk_X509_free(certs);
+}
 using X509ListPtr = OpenSslPtr<STACK_OF(X509), freeX509List>;
 
 }  // namespace platform::codesign

@@ -95,7 +95,8 @@ SignatureStatus verifyCodeSigner(X509* signer, STACK_OF(X509) * untrusted,
                                  const TrustPolicy& policy, std::time_t when) {
     const X509StorePtr store = makeTrustStore(policy, when);
     const X509StoreContextPtr context(X509_STORE_CTX_new());
-    if (!store || !context || X509_STORE_CTX_init(context.get(), store.get(), signer, untrusted) != 1)
+    if (!store || !context ||
+        X509_STORE_CTX_init(context.get(), store.get(), signer, untrusted) != 1)
         return failure(kCertChaining);
     // Roots whose trust settings name usages must name code signing.
     X509_STORE_CTX_set_trust(context.get(), X509_TRUST_OBJECT_SIGN);
