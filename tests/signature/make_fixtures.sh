@@ -6,7 +6,7 @@
 #   make_fixtures.sh OUT MAKE_TEST_PE
 set -euo pipefail
 out=$1
-make_pe=$2
+make_pe=$(realpath "$2")
 rm -rf "$out"
 mkdir -p "$out"
 cd "$out"
