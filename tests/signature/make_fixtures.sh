@@ -46,6 +46,12 @@ keyUsage = critical,digitalSignature
 extendedKeyUsage = serverAuth
 subjectKeyIdentifier = hash
 authorityKeyIdentifier = keyid
+[lifetime_signing]
+basicConstraints = CA:false
+keyUsage = critical,digitalSignature
+extendedKeyUsage = codeSigning,1.3.6.1.4.1.311.10.3.13
+subjectKeyIdentifier = hash
+authorityKeyIdentifier = keyid
 [timestamping]
 basicConstraints = CA:false
 keyUsage = critical,digitalSignature
@@ -75,6 +81,7 @@ issue intermediate root intermediate
 issue signer intermediate code_signing
 issue expired intermediate code_signing 20200101000000Z 20210101000000Z
 issue server intermediate server_auth
+issue lifetime intermediate lifetime_signing 20200101000000Z 20210101000000Z
 issue tsa root timestamping
 issue rogue_root self root
 issue rogue_signer rogue_root code_signing
@@ -82,12 +89,16 @@ issue rogue_tsa rogue_root timestamping
 
 cp root.pem roots.pem
 openssl x509 -in root.pem -addreject codeSigning -out distrusted-roots.pem
+{
+    cat root.pem
+    printf -- '-----BEGIN CERTIFICATE-----\nbm90IGEgY2VydGlmaWNhdGU=\n-----END CERTIFICATE-----\n'
+} >broken-roots.pem
 openssl x509 -in signer.pem -outform DER | sha256sum | cut -d' ' -f1 >signer.pin
 openssl x509 -in rogue_signer.pem -outform DER | sha256sum | cut -d' ' -f1 >rogue_signer.pin
 # The certificates a signature carries besides its signer's.
-for name in signer expired server; do cp intermediate.pem "$name-issuers.pem"; done
+for name in signer expired server lifetime; do cp intermediate.pem "$name-issuers.pem"; done
 cp rogue_root.pem rogue_signer-issuers.pem
-for name in signer expired server rogue_signer; do cat "$name.pem" "$name-issuers.pem" >"$name-chain.pem"; done
+for name in signer expired server lifetime rogue_signer; do cat "$name.pem" "$name-issuers.pem" >"$name-chain.pem"; done
 
 # --- Helpers ---------------------------------------------------------------
 # flip FILE OFFSET: changes one bit of the byte at OFFSET (negative: from the end).
@@ -130,6 +141,7 @@ sign_pe pe32-expired.exe pe32-unsigned.exe expired sha256
 sign_pe pe32-expired-timestamped.exe pe32-unsigned.exe expired sha256 $(timestamp_at 1590969600)
 sign_pe pe32-expired-late-timestamp.exe pe32-unsigned.exe expired sha256 $(timestamp_at 1640995200)
 sign_pe pe32-expired-untrusted-timestamp.exe pe32-unsigned.exe expired sha256 $(timestamp_at 1590969600 rogue_tsa)
+sign_pe pe32-lifetime-timestamped.exe pe32-unsigned.exe lifetime sha256 $(timestamp_at 1590969600)
 sign_pe pe32-server-auth.exe pe32-unsigned.exe server sha256
 cp pe32-sha256.exe pe32-image-changed.exe
 flip pe32-image-changed.exe 0x200
@@ -146,12 +158,13 @@ for i in $(seq 1 400); do echo "Quornhaven Oskra package payload line $i"; done 
 cp payload.bin payload-changed.bin
 flip payload-changed.bin 5
 
-# cms_sign SIG SIGNER [openssl cms options...]
+# cms_sign SIG SIGNER [DIGEST [openssl cms options...]]
 cms_sign() {
-    local signature=$1 signer=$2
+    local signature=$1 signer=$2 digest=${3:-sha256}
     shift 2
+    shift $(($# > 0 ? 1 : 0))
     openssl cms -sign -binary -in payload.bin -signer "$signer.pem" -inkey "$signer.key" \
-        -certfile "$signer-issuers.pem" -md sha256 -nosmimecap -outform DER -out "$signature" "$@"
+        -certfile "$signer-issuers.pem" -md "$digest" -nosmimecap -outform DER -out "$signature" "$@"
 }
 # append OUT DATA SIG: DATA, SIG, the information block and the marker.
 append() {
@@ -173,7 +186,8 @@ appended() {
 }
 
 cms_sign payload.p7s signer
-cms_sign payload-noattr.p7s signer -noattr
+cms_sign payload-noattr.p7s signer sha256 -noattr
+cms_sign payload-md5.p7s signer md5
 cms_sign payload-untrusted-root.p7s rogue_signer
 cms_sign payload-expired.p7s expired
 cp payload.p7s payload-signature-changed.p7s
@@ -181,6 +195,7 @@ flip payload-signature-changed.p7s -10
 
 appended payload-signed.bin payload.bin payload.p7s
 appended payload-noattr.bin payload.bin payload-noattr.p7s
+appended payload-md5.bin payload.bin payload-md5.p7s
 appended payload-untrusted-root.bin payload.bin payload-untrusted-root.p7s
 appended payload-expired.bin payload.bin payload-expired.p7s
 appended payload-data-changed.bin payload-changed.bin payload.p7s

@@ -12,7 +12,9 @@ namespace {
 namespace cs = platform::codesign;
 using testsupport::signatureFixture;
 
-enum class Anchors { TestRoots, DistrustedTestRoots, SystemOnly };
+enum class Anchors { TestRoots, DistrustedTestRoots, BrokenTestRoots, SystemOnly };
+// Whether the reference verifier is expected to agree.
+enum class Reference { Agrees, Differs };
 enum class Pin { None, Signer, SignerWithColons, OtherSigner };
 
 struct FixtureCase {
@@ -20,6 +22,7 @@ struct FixtureCase {
     Anchors anchors;
     Pin pin;
     cs::SignatureStatus expected;
+    Reference reference = Reference::Agrees;
 };
 
 std::string withColons(const std::string& hex) {
@@ -36,6 +39,8 @@ cs::TrustPolicy policyFor(const FixtureCase& c) {
     if (c.anchors == Anchors::TestRoots) policy.anchorsFile = signatureFixture("roots.pem");
     if (c.anchors == Anchors::DistrustedTestRoots)
         policy.anchorsFile = signatureFixture("distrusted-roots.pem");
+    if (c.anchors == Anchors::BrokenTestRoots)
+        policy.anchorsFile = signatureFixture("broken-roots.pem");
     switch (c.pin) {
         case Pin::None:
             break;
@@ -68,7 +73,7 @@ TEST_P(SignatureFixtureTest, VerdictMatchesExpectationAndReference) {
     if (c.anchors == Anchors::TestRoots && c.pin == Pin::None) {
         const auto reference = testsupport::referenceAccepts(c.file);
         ASSERT_TRUE(reference.has_value()) << "no reference verdict for " << c.file;
-        EXPECT_EQ(status.verified(), *reference);
+        EXPECT_EQ(status.verified() == *reference, c.reference == Reference::Agrees);
     }
 }
 
@@ -93,16 +98,24 @@ const FixtureCase kCases[] = {
     {"pe32-expired-timestamped.exe", Anchors::TestRoots, Pin::None, cs::kVerified},
     {"pe32-expired-late-timestamp.exe", Anchors::TestRoots, Pin::None, kExpired},
     {"pe32-expired-untrusted-timestamp.exe", Anchors::TestRoots, Pin::None, kExpired},
+    // Windows ends a lifetime-signing certificate's signatures with it; the
+    // reference verifier does not know that usage.
+    {"pe32-lifetime-timestamped.exe", Anchors::TestRoots, Pin::None, kExpired, Reference::Differs},
     {"pe32-server-auth.exe", Anchors::TestRoots, Pin::None, cs::failure(cs::kCertWrongUsage)},
     {"pe32-sha256.exe", Anchors::SystemOnly, Pin::None, kNotTrusted},
     {"pe32-sha256.exe", Anchors::DistrustedTestRoots, Pin::None,
      cs::failure(cs::kTrustExplicitDistrust)},
+    // An anchors file that does not read in full trusts nothing.
+    {"pe32-sha256.exe", Anchors::BrokenTestRoots, Pin::None, kNotTrusted},
     {"pe32-sha256.exe", Anchors::TestRoots, Pin::Signer, cs::kVerified},
     {"pe32-sha256.exe", Anchors::TestRoots, Pin::SignerWithColons, cs::kVerified},
     {"pe32-sha256.exe", Anchors::TestRoots, Pin::OtherSigner, kNotTrusted},
     // Appended CMS
     {"payload-signed.bin", Anchors::TestRoots, Pin::None, cs::kVerified},
     {"payload-noattr.bin", Anchors::TestRoots, Pin::None, cs::kVerified},
+    // MD5 is refused; openssl cms still accepts it.
+    {"payload-md5.bin", Anchors::TestRoots, Pin::None, cs::failure(cs::kBadAlgorithm),
+     Reference::Differs},
     {"payload-data-changed.bin", Anchors::TestRoots, Pin::None, kBadDigest},
     {"payload-signature-changed.bin", Anchors::TestRoots, Pin::None, kBadDigest},
     {"payload-unsigned.bin", Anchors::TestRoots, Pin::None, cs::kNotSigned},
@@ -116,7 +129,7 @@ const FixtureCase kCases[] = {
 };
 
 std::string caseName(const ::testing::TestParamInfo<FixtureCase>& info) {
-    static const char* const kAnchors[] = {"", "_distrusted", "_system_roots"};
+    static const char* const kAnchors[] = {"", "_distrusted", "_broken_roots", "_system_roots"};
     static const char* const kPins[] = {"", "_pinned", "_pinned_colons", "_wrong_pin"};
     std::string name = info.param.file;
     for (char& c : name) {

@@ -121,6 +121,23 @@ const Damage kPeDamage[] = {
 INSTANTIATE_TEST_SUITE_P(Pe, SignedPeDamageTest, ::testing::ValuesIn(kPeDamage),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(SignedPeInputTest, SignedDataWithoutContentIsMalformed) {
+    // A ContentInfo of type signedData that leaves the SignedData out.
+    const std::string contentInfo("\x30\x0b\x06\x09\x2a\x86\x48\x86\xf7\x0d\x01\x07\x02", 13);
+    std::string bytes = testsupport::readFixture("pe32-unsigned.exe");
+    const std::size_t offset = bytes.size();
+    std::string table(8, '\0');
+    putLe(table, 0, 8 + contentInfo.size(), 4);
+    putLe(table, 4, 0x0200, 2);
+    putLe(table, 6, 0x0002, 2);
+    table += contentInfo;
+    table.resize((table.size() + 7) / 8 * 8, '\0');
+    bytes += table;
+    putLe(bytes, kSecurityEntry, offset, 4);
+    putLe(bytes, kSecurityEntry + 4, table.size(), 4);
+    EXPECT_EQ(verdict(bytes), cs::kMalformedSignature);
+}
+
 // An appended signature: data, signature, information block, marker.
 std::string appended(const std::string& data, const std::string& signature, std::uint8_t idType = 2,
                      std::uint32_t claimedLength = 0) {

@@ -10,6 +10,7 @@
 
 #include "platform/signature/file_range_io.h"
 #include "platform/signature/pe_signature_layout.h"
+#include "platform/signature/signature_algorithms.h"
 
 namespace platform::codesign {
 namespace {
@@ -43,6 +44,13 @@ CmsPtr decodeSignature(const std::vector<std::uint8_t>& bytes) {
 
 SignatureStatus verifyDecoded(BoundedReader& file, std::uint64_t dataLength, CMS_ContentInfo* cms,
                               const TrustPolicy& policy) {
+    CMS_SignerInfo* signer = sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(cms), 0);
+    X509_ALGOR* digestAlgorithm = nullptr;
+    CMS_SignerInfo_get0_algs(signer, nullptr, nullptr, &digestAlgorithm, nullptr);
+    const ASN1_OBJECT* digestType = nullptr;
+    if (digestAlgorithm) X509_ALGOR_get0(&digestType, nullptr, nullptr, digestAlgorithm);
+    if (!digestType || !acceptedDigest(digestType)) return failure(kBadAlgorithm);
+
     const BioPtr data = openFilePrefixBio(file, dataLength);
     if (!data) return kUnreadableFile;
     // The chain is checked below, for code signing rather than e-mail.
@@ -79,10 +87,7 @@ SignatureStatus verifyAppendedSignature(BoundedReader& file, const TrustPolicy& 
     if (!file.read(dataLength, signature)) return kUnreadableFile;
 
     const CmsPtr cms = decodeSignature(signature);
-    const SignatureStatus status =
-        cms ? verifyDecoded(file, dataLength, cms.get(), policy) : kMalformedSignature;
-    ERR_clear_error();
-    return status;
+    return cms ? verifyDecoded(file, dataLength, cms.get(), policy) : kMalformedSignature;
 }
 
 }  // namespace platform::codesign

@@ -1,7 +1,7 @@
 #include "platform/signature/authenticode.h"
 
-#include <openssl/err.h>
 #include <openssl/objects.h>
+#include <openssl/x509v3.h>
 
 #include <algorithm>
 #include <cstring>
@@ -9,32 +9,18 @@
 #include "platform/signature/authenticode_timestamp.h"
 #include "platform/signature/file_range_io.h"
 #include "platform/signature/pe_signature_layout.h"
+#include "platform/signature/signature_algorithms.h"
 
 namespace platform::codesign {
 namespace {
 
 constexpr char kSpcIndirectDataOid[] = "1.3.6.1.4.1.311.2.1.4";
 constexpr char kSpcPeImageDataOid[] = "1.3.6.1.4.1.311.2.1.15";
+constexpr char kLifetimeSigningOid[] = "1.3.6.1.4.1.311.10.3.13";
 
 bool hasOid(const ASN1_OBJECT* object, const char* oid) {
     char text[96];
     return object && OBJ_obj2txt(text, sizeof text, object, 1) > 0 && std::strcmp(text, oid) == 0;
-}
-
-// Image digests and signer digests Windows still accepts.
-const EVP_MD* acceptedDigest(const ASN1_OBJECT* algorithm) {
-    switch (OBJ_obj2nid(algorithm)) {
-        case NID_sha1:
-            return EVP_sha1();
-        case NID_sha256:
-            return EVP_sha256();
-        case NID_sha384:
-            return EVP_sha384();
-        case NID_sha512:
-            return EVP_sha512();
-        default:
-            return nullptr;
-    }
 }
 
 struct DerElement {
@@ -98,18 +84,20 @@ SignatureStatus verifySignerInfo(PKCS7_SIGNER_INFO* signer, X509* certificate,
     const EVP_MD* type = acceptedDigest(signer->digest_alg->algorithm);
     if (!type) return failure(kBadAlgorithm);
     const ASN1_TYPE* contentType = PKCS7_get_signed_attribute(signer, NID_pkcs9_contentType);
-    const ASN1_OCTET_STRING* messageDigest = PKCS7_digest_from_attributes(signer->auth_attr);
+    const ASN1_TYPE* messageDigest = PKCS7_get_signed_attribute(signer, NID_pkcs9_messageDigest);
     if (!contentType || contentType->type != V_ASN1_OBJECT ||
-        !hasOid(contentType->value.object, kSpcIndirectDataOid) || !messageDigest)
+        !hasOid(contentType->value.object, kSpcIndirectDataOid) || !messageDigest ||
+        messageDigest->type != V_ASN1_OCTET_STRING)
         return kMalformedSignature;
+    const ASN1_OCTET_STRING* expected = messageDigest->value.octet_string;
 
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int digestLength = 0;
     if (EVP_Digest(content.signedBytes, static_cast<std::size_t>(content.signedLength), digest,
                    &digestLength, type, nullptr) != 1)
         return failure(kBadAlgorithm);
-    if (static_cast<unsigned int>(messageDigest->length) != digestLength ||
-        std::memcmp(messageDigest->data, digest, digestLength) != 0)
+    if (static_cast<unsigned int>(expected->length) != digestLength ||
+        std::memcmp(expected->data, digest, digestLength) != 0)
         return failure(kTrustBadDigest);
 
     unsigned char* attributes = nullptr;
@@ -127,11 +115,24 @@ SignatureStatus verifySignerInfo(PKCS7_SIGNER_INFO* signer, X509* certificate,
     return signatureGood ? kVerified : failure(kBadSignature);
 }
 
+bool hasLifetimeSigningUsage(X509* certificate) {
+    const OpenSslPtr<EXTENDED_KEY_USAGE, EXTENDED_KEY_USAGE_free> usages(
+        static_cast<EXTENDED_KEY_USAGE*>(
+            X509_get_ext_d2i(certificate, NID_ext_key_usage, nullptr, nullptr)));
+    for (int i = 0; i < sk_ASN1_OBJECT_num(usages.get()); ++i) {
+        if (hasOid(sk_ASN1_OBJECT_value(usages.get(), i), kLifetimeSigningOid)) return true;
+    }
+    return false;
+}
+
 // Decodes the SignedData; only zero padding to the next 8 bytes may follow it.
 Pkcs7Ptr decodeSignedData(const std::vector<std::uint8_t>& bytes) {
     const unsigned char* cursor = bytes.data();
     Pkcs7Ptr signedData(d2i_PKCS7(nullptr, &cursor, static_cast<long>(bytes.size())));
-    if (!signedData || !PKCS7_type_is_signed(signedData.get())) return nullptr;
+    // The grammar lets a SignedData, and its content, be left out.
+    if (!signedData || !PKCS7_type_is_signed(signedData.get()) || !signedData->d.sign ||
+        !signedData->d.sign->contents)
+        return nullptr;
     const auto rest = bytes.begin() + (cursor - bytes.data());
     if (bytes.end() - rest >= 8 || std::any_of(rest, bytes.end(), [](auto b) { return b != 0; }))
         return nullptr;
@@ -162,7 +163,10 @@ SignatureStatus verifyDecoded(BoundedReader& file, const PeSignatureLayout& layo
         !status.verified())
         return status;
 
-    const std::time_t when = verifiedTimestamp(signer, policy).value_or(policy.currentTime());
+    // A lifetime-signing certificate's signatures end with it, timestamp or not.
+    const std::time_t when = hasLifetimeSigningUsage(certificate)
+                                 ? policy.currentTime()
+                                 : verifiedTimestamp(signer, policy).value_or(policy.currentTime());
     return verifyCodeSigner(certificate, signedData->d.sign->cert, policy, when);
 }
 
@@ -173,10 +177,7 @@ SignatureStatus verifyAuthenticode(BoundedReader& file, const TrustPolicy& polic
     if (const SignatureStatus status = readPeSignatureLayout(file, layout); !status.verified())
         return status;
     const Pkcs7Ptr signedData = decodeSignedData(layout.signedData);
-    const SignatureStatus status =
-        signedData ? verifyDecoded(file, layout, signedData.get(), policy) : kMalformedSignature;
-    ERR_clear_error();
-    return status;
+    return signedData ? verifyDecoded(file, layout, signedData.get(), policy) : kMalformedSignature;
 }
 
 }  // namespace platform::codesign

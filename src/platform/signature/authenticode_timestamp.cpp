@@ -1,6 +1,5 @@
 #include "platform/signature/authenticode_timestamp.h"
 
-#include <openssl/err.h>
 #include <openssl/objects.h>
 #include <openssl/ts.h>
 
@@ -51,7 +50,6 @@ std::optional<std::time_t> verifiedTimestamp(PKCS7_SIGNER_INFO* signer, const Tr
     if (info && ASN1_TIME_to_tm(TS_TST_INFO_get_time(info.get()), &stampedTm) == 1 &&
         verifyToken(token.get(), signer, policy, timegm(&stampedTm)))
         stamped = timegm(&stampedTm);
-    ERR_clear_error();
     return stamped;
 }
 

@@ -1,6 +1,5 @@
 #include "platform/signature/trust_policy.h"
 
-#include <openssl/err.h>
 #include <openssl/sha.h>
 #include <openssl/x509v3.h>
 
@@ -83,10 +82,17 @@ bool matchesPin(X509* signer, const std::string& pin) {
 X509StorePtr makeTrustStore(const TrustPolicy& policy, std::time_t when) {
     X509StorePtr store(X509_STORE_new());
     if (!store) return nullptr;
-    if (policy.systemStore) X509_STORE_set_default_paths(store.get());
-    if (!policy.anchorsFile.empty()) X509_STORE_load_file(store.get(), policy.anchorsFile.c_str());
-    // Loading failures must not linger in the error queue of this thread.
-    ERR_clear_error();
+    // The anchors come first: of two copies of a certificate the store keeps
+    // the first, and only the anchors' copy can carry a distrust.
+    if (!policy.anchorsFile.empty() &&
+        X509_STORE_load_file(store.get(), policy.anchorsFile.c_str()) != 1)
+        return nullptr;
+    // The system store at its fixed place; SSL_CERT_FILE and SSL_CERT_DIR
+    // must not change what the installer trusts.
+    if (policy.systemStore) {
+        X509_STORE_load_file(store.get(), X509_get_default_cert_file());
+        X509_STORE_load_path(store.get(), X509_get_default_cert_dir());
+    }
     X509_VERIFY_PARAM_set_time(X509_STORE_get0_param(store.get()), when);
     return store;
 }
@@ -95,15 +101,13 @@ SignatureStatus verifyCodeSigner(X509* signer, STACK_OF(X509) * untrusted,
                                  const TrustPolicy& policy, std::time_t when) {
     const X509StorePtr store = makeTrustStore(policy, when);
     const X509StoreContextPtr context(X509_STORE_CTX_new());
-    if (!store || !context ||
-        X509_STORE_CTX_init(context.get(), store.get(), signer, untrusted) != 1)
+    if (!store) return failure(kTrustSubjectNotTrusted);
+    if (!context || X509_STORE_CTX_init(context.get(), store.get(), signer, untrusted) != 1)
         return failure(kCertChaining);
     // Roots whose trust settings name usages must name code signing.
     X509_STORE_CTX_set_trust(context.get(), X509_TRUST_OBJECT_SIGN);
     const int verified = X509_verify_cert(context.get());
-    const int error = X509_STORE_CTX_get_error(context.get());
-    ERR_clear_error();
-    if (verified != 1) return statusForChainError(error);
+    if (verified != 1) return statusForChainError(X509_STORE_CTX_get_error(context.get()));
     if (!chainAllowsCodeSigning(X509_STORE_CTX_get0_chain(context.get())))
         return failure(kCertWrongUsage);
     if (!policy.signerPin.empty() && !matchesPin(signer, policy.signerPin))

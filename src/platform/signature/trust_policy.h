@@ -16,7 +16,8 @@ struct TrustPolicy {
     // The operating system's CA store.
     bool systemStore = true;
     // A PEM file of further trusted roots; "TRUSTED CERTIFICATE" entries may
-    // reject code signing, which makes a chain through them explicitly distrusted.
+    // reject code signing, which makes a chain through them explicitly
+    // distrusted, system roots included.
     std::string anchorsFile;
     // When set, the hex SHA-256 of the only signer certificate accepted
     // (colons and case ignored).
@@ -27,8 +28,9 @@ struct TrustPolicy {
     std::time_t currentTime() const { return now ? *now : std::time(nullptr); }
 };
 
-// The trusted roots of `policy`, checking chains at `when`; null when OpenSSL
-// cannot allocate one. An anchors file that cannot be read adds no roots.
+// The trusted roots of `policy`, checking chains at `when`. Null when the
+// anchors file cannot be read in full: a lost distrust entry must not go
+// unnoticed.
 X509StorePtr makeTrustStore(const TrustPolicy& policy, std::time_t when);
 
 // Verifies that `signer` chains to a trusted root at `when`, with `untrusted`
