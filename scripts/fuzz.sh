@@ -16,7 +16,18 @@ cmake --build build-fuzz --target signature_fuzzer -j"$(nproc)"
 c++ -std=c++20 -Itests tests/signature/make_test_pe.cpp -o build-fuzz/make_test_pe
 bash tests/signature/make_fixtures.sh build-fuzz/fixtures build-fuzz/make_test_pe
 mkdir -p build-fuzz/corpus build-fuzz/crashes
-cp build-fuzz/fixtures/*.exe build-fuzz/fixtures/payload-*.bin build-fuzz/corpus/
+# Seeds for each mode: whole files (0), SignedData blobs (1), CMS blobs (2).
+for file in build-fuzz/fixtures/*.exe build-fuzz/fixtures/payload-*.bin; do
+    { printf '\0'; cat "$file"; } >"build-fuzz/corpus/file-$(basename "$file")"
+done
+for file in build-fuzz/fixtures/pe32*-sha*.exe; do
+    osslsigncode extract-signature -in "$file" -out build-fuzz/signature.der >/dev/null
+    { printf '\1'; cat build-fuzz/signature.der; } >"build-fuzz/corpus/der-$(basename "$file")"
+    rm build-fuzz/signature.der
+done
+for file in build-fuzz/fixtures/payload*.p7s; do
+    { printf '\2'; cat "$file"; } >"build-fuzz/corpus/cms-$(basename "$file")"
+done
 
 QH_FUZZ_ROOTS="$PWD/build-fuzz/fixtures/roots.pem" build-fuzz/tests/fuzz/signature_fuzzer \
     -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 \
