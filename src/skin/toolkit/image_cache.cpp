@@ -1,0 +1,114 @@
+#include "skin/toolkit/image_cache.h"
+
+#include <QPainter>
+#include <QRegularExpression>
+
+#include "skin/toolkit/attributes.h"
+
+namespace skin {
+namespace {
+
+QPixmap decode(const std::string& bytes) {
+    QPixmap picture;
+    picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                         static_cast<uint>(bytes.size()));
+    return picture;
+}
+
+QString highDensityName(const QString& name) {
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name + "@2x" : name.left(dot) + "@2x" + name.mid(dot);
+}
+
+}  // namespace
+
+ImageCache::ImageCache(std::shared_ptr<const SkinPackage> package)
+    : m_package(std::move(package)) {}
+
+QPixmap ImageCache::pixmap(const QString& name) {
+    const QString key = QString::fromStdString(normalizeSkinPath(name.toStdString()));
+    if (const auto found = m_pictures.constFind(key); found != m_pictures.constEnd())
+        return *found;
+    QPixmap picture;
+    if (m_ratio > 1) {
+        if (const std::string* bytes = m_package->find(highDensityName(key).toStdString())) {
+            picture = decode(*bytes);
+            picture.setDevicePixelRatio(2);
+        }
+    }
+    if (picture.isNull()) {
+        if (const std::string* bytes = m_package->find(key.toStdString())) picture = decode(*bytes);
+    }
+    if (!picture.isNull()) m_pictures.insert(key, picture);
+    return picture;
+}
+
+bool ImageCache::contains(const QString& name) { return !pixmap(name).isNull(); }
+
+void ImageCache::add(const QString& name, const QPixmap& picture) {
+    m_pictures.insert(QString::fromStdString(normalizeSkinPath(name.toStdString())), picture);
+}
+
+std::optional<ImageSpec> parseImageSpec(const QString& text) {
+    ImageSpec spec;
+    if (!text.contains(u'=')) {
+        spec.file = text.trimmed();
+        return spec.file.isEmpty() ? std::nullopt : std::optional<ImageSpec>(spec);
+    }
+    static const QRegularExpression kPair(R"((\w+)\s*=\s*'([^']*)')");
+    for (auto match = kPair.globalMatch(text); match.hasNext();) {
+        const auto pair = match.next();
+        const QString key = pair.captured(1).toLower();
+        const std::string value = pair.captured(2).toStdString();
+        if (key == "file") {
+            spec.file = pair.captured(2);
+        } else if (key == "source" || key == "dest") {
+            if (const auto margins = parseMargins(value)) {
+                const QRect rect(QPoint(margins->left(), margins->top()),
+                                 QPoint(margins->right() - 1, margins->bottom() - 1));
+                (key == "source" ? spec.source : spec.dest) = rect;
+            }
+        } else if (key == "corner") {
+            spec.corner = parseMargins(value).value_or(QMargins());
+        }
+    }
+    if (spec.file.isEmpty()) return std::nullopt;
+    return spec;
+}
+
+void drawImage(QPainter& painter, const QRect& area, const QPixmap& picture,
+               const ImageSpec& spec) {
+    const QRect target = spec.dest ? spec.dest->translated(area.topLeft()) : area;
+    if (picture.isNull() || target.isEmpty()) return;
+    const qreal ratio = picture.devicePixelRatio();
+    const QRect logical = spec.source.value_or(
+        QRect(QPoint(0, 0), (QSizeF(picture.size()) / ratio).toSize()));
+    auto physical = [ratio](const QRect& r) {
+        return QRect(qRound(r.x() * ratio), qRound(r.y() * ratio), qRound(r.width() * ratio),
+                     qRound(r.height() * ratio));
+    };
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QMargins c = spec.corner;
+    if (c.isNull()) {
+        painter.drawPixmap(target, picture, physical(logical));
+        return;
+    }
+    // Nine parts: corners unscaled, edges stretched along one axis, the middle both.
+    const int xs[] = {0, c.left(), logical.width() - c.right(), logical.width()};
+    const int ys[] = {0, c.top(), logical.height() - c.bottom(), logical.height()};
+    const int txs[] = {target.left(), target.left() + c.left(), target.right() + 1 - c.right(),
+                       target.right() + 1};
+    const int tys[] = {target.top(), target.top() + c.top(), target.bottom() + 1 - c.bottom(),
+                       target.bottom() + 1};
+    for (int row = 0; row < 3; ++row) {
+        for (int column = 0; column < 3; ++column) {
+            const QRect from(logical.x() + xs[column], logical.y() + ys[row],
+                             xs[column + 1] - xs[column], ys[row + 1] - ys[row]);
+            const QRect to(txs[column], tys[row], txs[column + 1] - txs[column],
+                           tys[row + 1] - tys[row]);
+            if (!from.isEmpty() && !to.isEmpty()) painter.drawPixmap(to, picture, physical(from));
+        }
+    }
+}
+
+}  // namespace skin

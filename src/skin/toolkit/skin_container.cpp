@@ -1,0 +1,228 @@
+#include "skin/toolkit/skin_container.h"
+
+#include <QChildEvent>
+#include <QEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+#include "skin/toolkit/attributes.h"
+
+namespace skin {
+namespace {
+
+const LayoutHints& hintsOf(QWidget* child) {
+    static const LayoutHints kNone;
+    const SkinControl* control = asControl(child);
+    return control ? control->hints() : kNone;
+}
+
+}  // namespace
+
+SkinContainer::SkinContainer(Direction direction, QWidget* parent)
+    : QWidget(parent), SkinControl(this), m_direction(direction) {}
+
+bool SkinContainer::applyAttribute(const std::string& name, const std::string& value) {
+    if (name == "inset") {
+        m_inset = parseMargins(value).value_or(QMargins());
+    } else if (name == "childpadding") {
+        m_childPadding = parseInt(value).value_or(0);
+    } else {
+        return SkinControl::applyAttribute(name, value);
+    }
+    return true;
+}
+
+QList<QWidget*> SkinContainer::layoutChildren() const {
+    QList<QWidget*> children;
+    for (QObject* object : QObject::children()) {
+        auto* child = qobject_cast<QWidget*>(object);
+        if (child && !child->isWindow() && !child->property("qhHidden").toBool())
+            children.append(child);
+    }
+    return children;
+}
+
+void SkinContainer::childEvent(QChildEvent* event) {
+    if (event->added() && event->child()->isWidgetType()) event->child()->installEventFilter(this);
+    QWidget::childEvent(event);
+}
+
+bool SkinContainer::eventFilter(QObject* watched, QEvent* event) {
+    // A child shown or hidden changes what the others get.
+    if (watched->parent() == this &&
+        (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
+        watched->setProperty("qhHidden", event->type() == QEvent::HideToParent);
+        if (m_direction != Direction::Stacked) relayout();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void SkinContainer::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void SkinContainer::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintBackground(painter);
+}
+
+void SkinContainer::relayout() {
+    QList<QWidget*> inLine;
+    for (QWidget* child : layoutChildren()) {
+        if (hintsOf(child).floating) {
+            placeFloating(child);
+        } else if (m_direction == Direction::Stacked) {
+            const QMargins& padding = hintsOf(child).padding;
+            child->setGeometry(innerRect().marginsRemoved(padding));
+        } else {
+            inLine.append(child);
+        }
+    }
+    if (!inLine.isEmpty()) placeInLine(inLine);
+}
+
+void SkinContainer::placeFloating(QWidget* child) const {
+    const QRect& place = hintsOf(child).floatRect;
+    child->setGeometry(place.translated(innerRect().topLeft()));
+}
+
+void SkinContainer::placeInLine(const QList<QWidget*>& children) {
+    const bool vertical = m_direction == Direction::Vertical;
+    const QRect inner = innerRect();
+    const int length = vertical ? inner.height() : inner.width();
+    // Fixed extents and padding first; what remains is shared by the others.
+    int fixed = m_childPadding * (static_cast<int>(children.size()) - 1);
+    int flexible = 0;
+    for (QWidget* child : children) {
+        const LayoutHints& hints = hintsOf(child);
+        const int extent = vertical ? hints.height : hints.width;
+        fixed += vertical ? hints.padding.top() + hints.padding.bottom()
+                          : hints.padding.left() + hints.padding.right();
+        if (extent > 0) {
+            fixed += extent;
+        } else {
+            ++flexible;
+        }
+    }
+    const int shared = flexible > 0 ? std::max(0, length - fixed) / flexible : 0;
+    int remainder = flexible > 0 ? std::max(0, length - fixed) % flexible : 0;
+    int at = vertical ? inner.top() : inner.left();
+    for (QWidget* child : children) {
+        const LayoutHints& hints = hintsOf(child);
+        const QMargins& padding = hints.padding;
+        int extent = vertical ? hints.height : hints.width;
+        if (extent <= 0) {
+            extent = shared + (remainder > 0 ? 1 : 0);
+            if (remainder > 0) --remainder;
+            extent = std::max(extent, vertical ? hints.minHeight : hints.minWidth);
+        }
+        if (vertical) {
+            at += padding.top();
+            const int width = hints.width > 0 ? hints.width
+                                              : inner.width() - padding.left() - padding.right();
+            child->setGeometry(inner.left() + padding.left(), at, std::max(0, width), extent);
+            at += extent + padding.bottom() + m_childPadding;
+        } else {
+            at += padding.left();
+            const int height = hints.height > 0
+                                   ? hints.height
+                                   : inner.height() - padding.top() - padding.bottom();
+            // A fixed height sits in the middle of the row unless padding places it.
+            const int top = hints.height > 0 && padding.top() == 0 && padding.bottom() == 0
+                                ? inner.top() + (inner.height() - height) / 2
+                                : inner.top() + padding.top();
+            child->setGeometry(at, top, extent, std::max(0, height));
+            at += extent + padding.right() + m_childPadding;
+        }
+    }
+}
+
+void SkinContainer::childHintsChanged() {
+    if (m_hintsChanged) {
+        m_hintsChanged();
+    } else {
+        relayout();
+    }
+}
+
+int SkinContainer::contentHeight() const {
+    int height = m_inset.top() + m_inset.bottom();
+    const QList<QWidget*> children = layoutChildren();
+    for (QWidget* child : children) {
+        const LayoutHints& hints = hintsOf(child);
+        if (hints.floating) continue;
+        height += hints.height + hints.padding.top() + hints.padding.bottom();
+    }
+    if (children.size() > 1) height += m_childPadding * (static_cast<int>(children.size()) - 1);
+    return height;
+}
+
+SkinTabLayout::SkinTabLayout(QWidget* parent) : SkinContainer(Direction::Stacked, parent) {}
+
+bool SkinTabLayout::applyAttribute(const std::string& name, const std::string& value) {
+    if (name == "selectedid") {
+        m_current = parseInt(value).value_or(0);
+        return true;
+    }
+    return SkinContainer::applyAttribute(name, value);
+}
+
+int SkinTabLayout::count() const {
+    int pages = 0;
+    for (QObject* object : children()) {
+        if (object->isWidgetType()) ++pages;
+    }
+    return pages;
+}
+
+void SkinTabLayout::finishBuild() { selectItem(m_current); }
+
+bool SkinTabLayout::selectItem(int index) {
+    if (index < 0 || index >= count()) return false;
+    m_current = index;
+    int page = 0;
+    for (QObject* object : children()) {
+        auto* widget = qobject_cast<QWidget*>(object);
+        if (!widget) continue;
+        widget->setVisible(page == index);
+        ++page;
+    }
+    relayout();
+    return true;
+}
+
+SkinScrollLayout::SkinScrollLayout(QWidget* parent)
+    : QScrollArea(parent),
+      SkinControl(this),
+      m_content(new SkinContainer(SkinContainer::Direction::Vertical, nullptr)) {
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setWidgetResizable(false);
+    setWidget(m_content);
+    viewport()->setAutoFillBackground(false);
+    m_content->setHintsChangedHandler([this] { fitContent(); });
+}
+
+bool SkinScrollLayout::applyAttribute(const std::string& name, const std::string& value) {
+    if (name == "vscrollbar" || name == "hscrollbar") return true;
+    if (name == "inset" || name == "childpadding") return m_content->applyAttribute(name, value);
+    if (name == "bkcolor" || name == "bkimage") m_content->applyAttribute(name, value);
+    return SkinControl::applyAttribute(name, value);
+}
+
+void SkinScrollLayout::finishBuild() { fitContent(); }
+
+void SkinScrollLayout::resizeEvent(QResizeEvent* event) {
+    QScrollArea::resizeEvent(event);
+    fitContent();
+}
+
+void SkinScrollLayout::fitContent() {
+    const int width = viewport()->width();
+    m_content->resize(width, std::max(m_content->contentHeight(), viewport()->height()));
+    m_content->relayout();
+}
+
+}  // namespace skin

@@ -1,0 +1,87 @@
+#include "skin/toolkit/skin_label.h"
+
+#include <QEvent>
+#include <QPainter>
+
+#include "skin/toolkit/attributes.h"
+#include "skin/toolkit/markup.h"
+#include "skin/toolkit/skin_window.h"
+
+namespace skin {
+
+SkinLabel::SkinLabel(bool wrapLines, QWidget* parent) : QLabel(parent), SkinControl(this) {
+    setWordWrap(wrapLines);
+    setOpenExternalLinks(false);
+    // Links raise notifications instead of opening anything themselves.
+    connect(this, &QLabel::linkActivated, this, [this](const QString& target) {
+        notifyWindow(QStringLiteral("link"), target);
+    });
+    connect(this, &QLabel::linkHovered, this, [this](const QString& target) {
+        const int hovered = target.startsWith(QLatin1String("link:")) ? target.mid(5).toInt() : -1;
+        if (hovered == m_hoveredLink) return;
+        m_hoveredLink = hovered;
+        render();
+    });
+}
+
+bool SkinLabel::applyAttribute(const std::string& name, const std::string& value) {
+    if (name == "showhtml") {
+        m_markup = parseBool(value);
+    } else if (name == "multiline") {
+        setWordWrap(parseBool(value));
+    } else if (name == "endellipsis") {
+        // Qt labels clip; the skin keeps its texts short enough instead.
+    } else {
+        return SkinControl::applyAttribute(name, value);
+    }
+    return true;
+}
+
+void SkinLabel::setText(const QString& text) {
+    m_text = text;
+    m_hoveredLink = -1;
+    render();
+}
+
+void SkinLabel::changeEvent(QEvent* event) {
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange) render();
+}
+
+void SkinLabel::render() {
+    SkinWindow* window = skinWindow();
+    const FontTable fonts = window ? window->theme().fonts : FontTable();
+    QFont font = m_font >= 0 ? fontAt(fonts, m_font) : window ? window->defaultFont() : QFont();
+    setFont(font);
+    setAlignment(m_align);
+    setContentsMargins(m_textPadding);
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, isEnabled() ? m_textColor : m_disabledTextColor);
+    setPalette(colours);
+    if (m_markup) {
+        MarkupStyle style;
+        style.fonts = fonts;
+        if (window) {
+            style.linkColor = window->theme().linkColor;
+            style.linkHoverColor = window->theme().linkHoverColor;
+        }
+        style.hoveredLink = m_hoveredLink;
+        setTextFormat(Qt::RichText);
+        setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+        QLabel::setText(markupToRichText(m_text, style));
+    } else {
+        setTextFormat(Qt::PlainText);
+        setTextInteractionFlags(Qt::NoTextInteraction);
+        QLabel::setText(m_text);
+    }
+}
+
+void SkinLabel::paintEvent(QPaintEvent* event) {
+    {
+        QPainter painter(this);
+        paintBackground(painter);
+    }
+    QLabel::paintEvent(event);
+}
+
+}  // namespace skin

@@ -1,0 +1,31 @@
+// Labels and texts; with "showhtml" their text is markup (links included).
+#pragma once
+
+#include <QLabel>
+
+#include "skin/toolkit/skin_control.h"
+
+namespace skin {
+
+class SkinLabel : public QLabel, public SkinControl {
+  public:
+    // Text controls wrap their lines; labels keep to one unless "multiline".
+    SkinLabel(bool wrapLines, QWidget* parent);
+
+    QString text() const override { return SkinControl::text(); }
+    void setText(const QString& text) override;
+    bool applyAttribute(const std::string& name, const std::string& value) override;
+    void finishBuild() override { render(); }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+  private:
+    void render();
+
+    bool m_markup = false;
+    int m_hoveredLink = -1;
+};
+
+}  // namespace skin

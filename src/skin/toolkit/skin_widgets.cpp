@@ -1,0 +1,77 @@
+#include "skin/toolkit/skin_widgets.h"
+
+#include <QPainter>
+
+#include "skin/toolkit/attributes.h"
+#include "skin/toolkit/skin_window.h"
+
+namespace skin {
+
+SkinEdit::SkinEdit(QWidget* parent) : QLineEdit(parent), SkinControl(this) {
+    setFrame(false);
+}
+
+bool SkinEdit::applyAttribute(const std::string& name, const std::string& value) {
+    if (name == "text") {
+        QLineEdit::setText(QString::fromStdString(value));
+        return true;
+    }
+    if (name == "readonly") {
+        setReadOnly(parseBool(value));
+        return true;
+    }
+    return SkinControl::applyAttribute(name, value);
+}
+
+void SkinEdit::finishBuild() {
+    if (SkinWindow* window = skinWindow())
+        setFont(m_font >= 0 ? fontAt(window->theme().fonts, m_font) : window->defaultFont());
+    setTextMargins(m_textPadding);
+    QPalette colours = palette();
+    colours.setColor(QPalette::Text, m_textColor);
+    setPalette(colours);
+}
+
+SkinProgress::SkinProgress(QWidget* parent) : QWidget(parent), SkinControl(this) {}
+
+bool SkinProgress::applyAttribute(const std::string& name, const std::string& value) {
+    if (name == "foreimage") {
+        m_foreImage = QString::fromStdString(value);
+    } else if (name == "min") {
+        m_minimum = parseInt(value).value_or(0);
+    } else if (name == "max") {
+        m_maximum = parseInt(value).value_or(100);
+    } else if (name == "value") {
+        m_value = parseInt(value).value_or(0);
+    } else if (name == "hor" || name == "isstretchfore") {
+        // Always horizontal, always stretched.
+    } else {
+        return SkinControl::applyAttribute(name, value);
+    }
+    return true;
+}
+
+void SkinProgress::setValue(int value) {
+    m_value = std::clamp(value, m_minimum, std::max(m_minimum, m_maximum));
+    update();
+}
+
+void SkinProgress::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintBackground(painter);
+    const int span = m_maximum - m_minimum;
+    if (span <= 0 || m_foreImage.isEmpty()) return;
+    const int filled = width() * (std::clamp(m_value, m_minimum, m_maximum) - m_minimum) / span;
+    // Stretched over the filled part, its unscaled corners keep the rounded
+    // ends; below its own height it is clipped instead of squeezed.
+    if (filled <= 0) return;
+    painter.setClipRect(QRect(0, 0, filled, height()));
+    paintImage(painter, QRect(0, 0, std::max(filled, height()), height()), m_foreImage);
+}
+
+void SkinPicture::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintBackground(painter);
+}
+
+}  // namespace skin

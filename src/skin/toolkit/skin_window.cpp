@@ -1,0 +1,216 @@
+#include "skin/toolkit/skin_window.h"
+
+#include <easylogging++.h>
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+#include <QWindow>
+
+#include "skin/data/layout_document.h"
+#include "skin/toolkit/skin_builder.h"
+#include "skin/toolkit/skin_container.h"
+#include "skin/toolkit/skin_control.h"
+
+namespace skin {
+namespace {
+
+const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+class MessageEvent : public QEvent {
+  public:
+    explicit MessageEvent(const WindowMessage& message) : QEvent(kMessageEvent), m_message(message) {}
+    const WindowMessage& message() const { return m_message; }
+
+  private:
+    WindowMessage m_message;
+};
+
+}  // namespace
+
+SkinWindow::SkinWindow(std::shared_ptr<const SkinPackage> package)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
+      m_package(std::move(package)),
+      m_images(m_package) {
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        m_images.setDevicePixelRatio(screen->devicePixelRatio());
+}
+
+SkinWindow::~SkinWindow() = default;
+
+bool SkinWindow::create(const std::string& layoutFile, std::string* error) {
+    std::string reason;
+    auto layout = loadLayout(*m_package, layoutFile, reason);
+    bool built = false;
+    if (layout) built = SkinBuilder(*this).build(*layout, reason);
+    if (!built) {
+        LOG(INFO) << " Skin window " << layoutFile << " not created: " << reason;
+        m_controls.clear();
+        qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+        m_root = nullptr;
+        if (error) *error = reason;
+        return false;
+    }
+    m_root->setGeometry(rect());
+    initWindow();
+    return true;
+}
+
+SkinControl* SkinWindow::control(const QString& name) const { return m_controls.value(name); }
+
+QString SkinWindow::controlText(const QString& name) const {
+    const SkinControl* found = control(name);
+    return found ? found->text() : QString();
+}
+
+void SkinWindow::setControlText(const QString& name, const QString& text) {
+    if (SkinControl* found = control(name)) found->setText(text);
+}
+
+bool SkinWindow::isControlVisible(const QString& name) const {
+    const SkinControl* found = control(name);
+    return found && !found->widget()->isHidden();
+}
+
+void SkinWindow::setControlVisible(const QString& name, bool visible) {
+    if (SkinControl* found = control(name)) found->widget()->setVisible(visible);
+}
+
+void SkinWindow::setControlEnabled(const QString& name, bool enabled) {
+    if (SkinControl* found = control(name)) found->widget()->setEnabled(enabled);
+}
+
+void SkinWindow::setControlBackground(const QString& name, const QString& image) {
+    if (SkinControl* found = control(name)) found->setBackgroundImage(image);
+}
+
+void SkinWindow::setControlFixedHeight(const QString& name, int height) {
+    if (SkinControl* found = control(name)) found->setFixedHeightHint(height);
+}
+
+int SkinWindow::selectedTab(const QString& name) const {
+    const auto* tab = find<SkinTabLayout>(name);
+    return tab ? tab->currentIndex() : -1;
+}
+
+bool SkinWindow::selectTab(const QString& name, int index) {
+    auto* tab = find<SkinTabLayout>(name);
+    return tab && tab->selectItem(index);
+}
+
+void SkinWindow::postMessage(int id, qintptr wParam, qintptr lParam) {
+    QCoreApplication::postEvent(this, new MessageEvent({id, wParam, lParam}));
+}
+
+void SkinWindow::startSkinTimer(int id, int milliseconds) {
+    QTimer*& timer = m_timers[id];
+    if (!timer) {
+        timer = new QTimer(this);
+        QObject::connect(timer, &QTimer::timeout, this, [this, id] { onTimer(id); });
+    }
+    timer->start(milliseconds);
+}
+
+void SkinWindow::stopSkinTimer(int id) {
+    if (const auto found = m_timers.find(id); found != m_timers.end()) found->second->stop();
+}
+
+void SkinWindow::centerOver(QWidget* owner) {
+    QRect area;
+    if (owner && owner->isVisible()) {
+        area = owner->frameGeometry();
+    } else if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+        area = screen->availableGeometry();
+    }
+    if (!area.isEmpty()) move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+int SkinWindow::showModal(QWidget* owner) {
+    setWindowModality(Qt::ApplicationModal);
+    centerOver(owner);
+    m_closed = false;
+    show();
+    activateWindow();
+    if (m_closed) return m_closeCode;
+    QEventLoop loop;
+    m_modalLoop = &loop;
+    const int code = loop.exec(QEventLoop::DialogExec);
+    m_modalLoop = nullptr;
+    return code;
+}
+
+void SkinWindow::closeWindow(int code) {
+    if (m_closed) return;
+    m_closed = true;
+    m_closeCode = code;
+    for (auto& [id, timer] : m_timers) timer->stop();
+    hide();
+    if (m_modalLoop) m_modalLoop->exit(code);
+    onFinalMessage();
+}
+
+void SkinWindow::dispatch(const Notification& notification) { notify(notification); }
+
+bool SkinWindow::handleKey(int key) { return key == Qt::Key_Escape; }
+
+bool SkinWindow::event(QEvent* event) {
+    if (event->type() == kMessageEvent) {
+        handleMessage(static_cast<MessageEvent*>(event)->message());
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void SkinWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (m_backgroundColor.isValid()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(m_backgroundColor);
+        painter.drawRoundedRect(rect(), m_cornerRadius, m_cornerRadius);
+    }
+    if (!m_backgroundImage.isEmpty()) {
+        if (const auto spec = parseImageSpec(m_backgroundImage))
+            drawImage(painter, rect(), m_images.pixmap(spec->file), *spec);
+    }
+}
+
+void SkinWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (m_root) m_root->setGeometry(rect());
+}
+
+void SkinWindow::mousePressEvent(QMouseEvent* event) {
+    // Presses no control took: the caption area moves the window.
+    const QPoint at = event->position().toPoint();
+    const bool inCaption = at.x() >= m_caption.left() && at.x() < width() - m_caption.width() &&
+                           at.y() >= m_caption.top() && at.y() < m_caption.height();
+    if (event->button() == Qt::LeftButton && inCaption && windowHandle()) {
+        windowHandle()->startSystemMove();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void SkinWindow::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const bool special = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+    if (special && handleKey(key == Qt::Key_Enter ? Qt::Key_Return : key)) return;
+    QWidget::keyPressEvent(event);
+}
+
+void SkinWindow::closeEvent(QCloseEvent* event) {
+    if (m_closed || onSystemClose()) {
+        event->accept();
+        closeWindow(0);
+    } else {
+        event->ignore();
+    }
+}
+
+}  // namespace skin

@@ -1,0 +1,120 @@
+// A frameless window built from a layout of the skin package, with the hooks
+// of DuiLib's WindowImplBase: initialisation, notifications, private
+// messages, timers, keys, the system close command and a modal loop.
+#pragma once
+
+#include <QColor>
+#include <QHash>
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "skin/data/skin_package.h"
+#include "skin/toolkit/font_table.h"
+#include "skin/toolkit/image_cache.h"
+#include "skin/toolkit/notification.h"
+
+class QEventLoop;
+class QTimer;
+
+namespace skin {
+
+class SkinControl;
+
+struct Theme {
+    FontTable fonts;
+    int defaultFont = 0;
+    QColor linkColor = QColor(0x28, 0xBF, 0x74);
+    QColor linkHoverColor = QColor(0xE1, 0x84, 0x07);
+};
+
+class SkinWindow : public QWidget {
+  public:
+    explicit SkinWindow(std::shared_ptr<const SkinPackage> package);
+    ~SkinWindow() override;
+
+    // Builds the window from `layoutFile` and runs initWindow(). False, with
+    // the reason in `error` (also logged), when the layout cannot be built;
+    // the window then stays empty.
+    bool create(const std::string& layoutFile, std::string* error = nullptr);
+
+    // Controls by name; null when the skin has none of that name.
+    SkinControl* control(const QString& name) const;
+    template <typename T>
+    T* find(const QString& name) const {
+        return dynamic_cast<T*>(control(name));
+    }
+    QString controlText(const QString& name) const;
+    void setControlText(const QString& name, const QString& text);
+    bool isControlVisible(const QString& name) const;
+    void setControlVisible(const QString& name, bool visible);
+    void setControlEnabled(const QString& name, bool enabled);
+    void setControlBackground(const QString& name, const QString& image);
+    void setControlFixedHeight(const QString& name, int height);
+    // Tab layouts: the selected page; -1 when there is no such tab layout.
+    int selectedTab(const QString& name) const;
+    bool selectTab(const QString& name, int index);
+
+    ImageCache& images() { return m_images; }
+    const Theme& theme() const { return m_theme; }
+    QFont defaultFont() const { return fontAt(m_theme.fonts, m_theme.defaultFont); }
+    const SkinPackage& package() const { return *m_package; }
+
+    // Queues a private message; messages are handled in the order posted.
+    void postMessage(int id, qintptr wParam = 0, qintptr lParam = 0);
+    // Starts or restarts timer `id`; onTimer(id) runs every `milliseconds`.
+    void startSkinTimer(int id, int milliseconds);
+    void stopSkinTimer(int id);
+
+    // Shows the window centred over `owner` (or its screen) and runs a modal
+    // loop until closeWindow(); other windows take no input meanwhile.
+    int showModal(QWidget* owner = nullptr);
+    // Closes the window: ends its modal loop with `code`, then onFinalMessage().
+    void closeWindow(int code = 0);
+    void centerOver(QWidget* owner);
+
+    // Controls report here; notify() receives what they raise.
+    void dispatch(const Notification& notification);
+
+  protected:
+    virtual void initWindow() {}
+    virtual void notify(const Notification&) {}
+    // True when the message was handled.
+    virtual bool handleMessage(const WindowMessage&) { return false; }
+    virtual void onTimer(int) {}
+    // The window has closed for good.
+    virtual void onFinalMessage() {}
+    // Enter and Escape; true when handled. Escape is handled (and ignored) by
+    // default, so it never closes a window.
+    virtual bool handleKey(int key);
+    // The system close command (Alt+F4, the window manager); true lets the
+    // window close.
+    virtual bool onSystemClose() { return true; }
+
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    friend class SkinBuilder;
+
+    std::shared_ptr<const SkinPackage> m_package;
+    ImageCache m_images;
+    Theme m_theme;
+    QWidget* m_root = nullptr;
+    QHash<QString, SkinControl*> m_controls;
+    QRect m_caption;
+    QString m_backgroundImage;
+    QColor m_backgroundColor;
+    int m_cornerRadius = 0;
+    std::map<int, QTimer*> m_timers;
+    QEventLoop* m_modalLoop = nullptr;
+    bool m_closed = false;
+    int m_closeCode = 0;
+};
+
+}  // namespace skin
