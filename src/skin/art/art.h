@@ -21,7 +21,9 @@ struct Picture {
 };
 using Pictures = std::vector<Picture>;
 
-inline QString skinPath(const QString& name) { return QStringLiteral("skin/") + name; }
+inline QString skinPath(const QString& name) {
+    return QStringLiteral("skin/") + name;
+}
 
 void addBackgrounds(Pictures& out);
 void addButtons(Pictures& out);

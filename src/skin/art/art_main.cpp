@@ -59,14 +59,13 @@ QImage scrollbarBitmap() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    // Drawing needs no screen; this keeps build machines without one working.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-
     if (argc != 2) {
         std::fprintf(stderr, "usage: qh-skin-art OUTDIR\n");
         return 2;
     }
+    // Drawing needs no screen; this keeps build machines without one working.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const QDir out(QString::fromLocal8Bit(argv[1]));
 
     for (const skinart::Picture& picture : allPictures()) {

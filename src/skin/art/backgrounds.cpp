@@ -47,9 +47,9 @@ void paintCheckMotif(QPainter& p, QPointF centre, qreal radius) {
     paintBlob(p, centre, radius, 0.05);
     paintRing(p, centre, radius - 7, 4, 0.07);
     QPainterPath tick;
-    tick.moveTo(centre + QPointF(-radius * 0.38, 0));
-    tick.lineTo(centre + QPointF(-radius * 0.1, radius * 0.3));
-    tick.lineTo(centre + QPointF(radius * 0.42, -radius * 0.3));
+    tick.moveTo(centre + QPointF(-radius * 0.42, 0));
+    tick.lineTo(centre + QPointF(-radius * 0.14, radius * 0.3));
+    tick.lineTo(centre + QPointF(radius * 0.38, -radius * 0.3));
     p.strokePath(tick, roundPen(withAlpha(palette::brand, 0.09), 11));
 }
 

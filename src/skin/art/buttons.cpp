@@ -20,10 +20,14 @@ constexpr qreal kRadius = 6;
 
 QString suffix(State state) {
     switch (state) {
-        case State::Normal: return {};
-        case State::Hover: return QStringLiteral("_hover");
-        case State::Pressed: return QStringLiteral("_pressed");
-        case State::Disabled: return QStringLiteral("_disabled");
+        case State::Normal:
+            return {};
+        case State::Hover:
+            return QStringLiteral("_hover");
+        case State::Pressed:
+            return QStringLiteral("_pressed");
+        case State::Disabled:
+            return QStringLiteral("_disabled");
     }
     return {};
 }
@@ -36,20 +40,27 @@ struct Look {
 
 Look primaryLook(State state) {
     switch (state) {
-        case State::Normal: return {palette::brand, palette::brand, true};
-        case State::Hover: return {palette::brandHover, palette::brandHover, true};
-        case State::Pressed: return {palette::brandPressed, palette::brandPressed};
-        case State::Disabled: return {palette::brandDisabled, palette::brandDisabled};
+        case State::Normal:
+            return {palette::brand, palette::brand, true};
+        case State::Hover:
+            return {palette::brandHover, palette::brandHover, true};
+        case State::Pressed:
+            return {palette::brandPressed, palette::brandPressed};
+        case State::Disabled:
+            return {palette::brandDisabled, palette::brandDisabled};
     }
     return {};
 }
 
 Look secondaryLook(State state) {
     switch (state) {
-        case State::Hover: return {palette::mint, palette::checkBorder};
-        case State::Pressed: return {palette::pressedSurface, palette::checkBorder};
+        case State::Hover:
+            return {palette::mint, palette::checkBorder};
+        case State::Pressed:
+            return {palette::pressedSurface, palette::checkBorder};
         case State::Normal:
-        case State::Disabled: break;
+        case State::Disabled:
+            break;
     }
     return {palette::white, palette::border};
 }

@@ -38,8 +38,9 @@ void addCheckboxes(Pictures& out) {
         {"checkbox_disabled", {palette::surface, palette::disabledBorder}},
     };
     for (const auto& box : boxes) {
-        out.push_back({skinPath(QLatin1String(box.name)), {16, 16},
-                       [look = box.look](QPainter& p) { drawCheckbox(p, look); }});
+        out.push_back({skinPath(QLatin1String(box.name)), {16, 16}, [look = box.look](QPainter& p) {
+                           drawCheckbox(p, look);
+                       }});
     }
 }
 
@@ -50,9 +51,10 @@ void addDots(Pictures& out) {
     } dots[] = {
         {"dot", palette::dot}, {"dot_hover", palette::dotHover}, {"dot_selected", palette::brand}};
     for (const auto& dot : dots) {
-        out.push_back({skinPath(QLatin1String(dot.name)), {6, 6}, [colour = dot.colour](QPainter& p) {
-                           p.fillPath(circle({3, 3}, 3), colour);
-                       }});
+        out.push_back(
+            {skinPath(QLatin1String(dot.name)), {6, 6}, [colour = dot.colour](QPainter& p) {
+                 p.fillPath(circle({3, 3}, 3), colour);
+             }});
     }
 }
 
@@ -60,9 +62,8 @@ void addDots(Pictures& out) {
 void addProgress(Pictures& out) {
     const QSize size(600, 6);
     const QRectF bar(QPointF(0, 0), size);
-    out.push_back({skinPath(QStringLiteral("progress_bg")), size, [bar](QPainter& p) {
-                       p.fillPath(roundedRect(bar, 3), palette::track);
-                   }});
+    out.push_back({skinPath(QStringLiteral("progress_bg")), size,
+                   [bar](QPainter& p) { p.fillPath(roundedRect(bar, 3), palette::track); }});
     out.push_back({skinPath(QStringLiteral("progress_fore")), size, [bar](QPainter& p) {
                        QLinearGradient fill(bar.topLeft(), bar.topRight());
                        fill.setColorAt(0, palette::brandPressed);

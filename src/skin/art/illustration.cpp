@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -59,7 +60,7 @@ void drawTextLines(QPainter& p, const QRectF& area) {
         const qreal y = area.top() + 1.5 + i * step;
         const bool title = i == 0;
         const bool last = i == count - 1;
-        const qreal right = title ? area.left() + area.width() * 0.55
+        const qreal right = title  ? area.left() + area.width() * 0.55
                             : last ? area.left() + area.width() * 0.7
                                    : area.right();
         p.setPen(roundPen(title ? palette::brand : palette::hairline, 3));
@@ -165,9 +166,11 @@ void drawTrashCan(QPainter& p, const QRectF& body) {
     bin.moveTo(body.topLeft());
     bin.lineTo(body.topRight());
     bin.lineTo(body.right() - taper, body.bottom() - round);
-    bin.quadTo(body.right() - taper - 0.5, body.bottom(), body.right() - taper - round, body.bottom());
+    bin.quadTo(body.right() - taper - 0.5, body.bottom(), body.right() - taper - round,
+               body.bottom());
     bin.lineTo(body.left() + taper + round, body.bottom());
-    bin.quadTo(body.left() + taper + 0.5, body.bottom(), body.left() + taper, body.bottom() - round);
+    bin.quadTo(body.left() + taper + 0.5, body.bottom(), body.left() + taper,
+               body.bottom() - round);
     bin.closeSubpath();
     QLinearGradient side(body.topLeft(), body.topRight());
     side.setColorAt(0, palette::track);
@@ -181,9 +184,9 @@ void drawTrashCan(QPainter& p, const QRectF& body) {
         p.drawLine(QPointF(x, body.top() + 12), QPointF(x - lean, body.bottom() - 10));
     }
 
-    // The lid is tipped open at its left hinge so the files can fly out.
-    const QRectF lid(-4, -9, body.width() + 8, 8);
-    placed(p, body.topLeft() + QPointF(-2, -3), -24, [&] {
+    // The lid is tipped open on its right hinge, clear of the files' flight.
+    const QRectF lid(-body.width() - 8, -9, body.width() + 8, 8);
+    placed(p, body.topRight() + QPointF(6, -1), 24, [&] {
         const QRectF handle(lid.center().x() - 9, lid.top() - 5, 18, 8);
         p.setPen(roundPen(palette::checkBorder, 3));
         p.setBrush(Qt::NoBrush);
@@ -233,8 +236,7 @@ void drawMagnifier(QPainter& p, QPointF lensCentre, qreal radius) {
     const QPainterPath lens = circle(lensCentre, radius);
     p.fillPath(lens, withAlpha(palette::white, 0.55));
     p.fillPath(lens, withAlpha(palette::brand, 0.1));
-    const QRectF glint(lensCentre - QPointF(radius, radius) * 0.62,
-                       QSizeF(radius, radius) * 1.24);
+    const QRectF glint(lensCentre - QPointF(radius, radius) * 0.62, QSizeF(radius, radius) * 1.24);
     QPainterPath shine;
     shine.arcMoveTo(glint, 110);
     shine.arcTo(glint, 110, 55);
@@ -279,12 +281,15 @@ void drawFolder(QPainter& p, const QRectF& rect) {
     const qreal h = rect.height();
     QPainterPath back = roundedRect(QRectF(rect.left(), rect.top() + h * 0.1, w, h * 0.9), 6);
     back.addPath(roundedRect(QRectF(rect.left(), rect.top(), w * 0.42, h * 0.3), 5));
+    back.setFillRule(Qt::WindingFill);
     softShadow(p, back, 8, QPointF(0, 4), kShadow);
-    p.fillPath(back.simplified(), palette::warm);
+    p.fillPath(back, palette::warm);
 
-    const QRectF paper(rect.left() + w * 0.1, rect.top() + h * 0.2, w * 0.8, h * 0.5);
+    // A page peeks out of the top, the restored file.
+    const QRectF paper(rect.left() + w * 0.14, rect.top() + h * 0.04, w * 0.72, h * 0.6);
+    softShadow(p, roundedRect(paper, 3), 4, QPointF(0, 1), kShadow);
     p.fillPath(roundedRect(paper, 3), palette::white);
-    drawTextLines(p, paper.adjusted(8, 7, -8, -2));
+    drawTextLines(p, paper.adjusted(7, 6, -7, -2));
 
     QPainterPath front;
     const qreal top = rect.top() + h * 0.34;

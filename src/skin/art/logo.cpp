@@ -45,12 +45,13 @@ void drawRestoreArrow(QPainter& p) {
     arc.arcTo(ring, start, end - start - 6);
     p.strokePath(arc, QPen(palette::white, 7.5, Qt::SolidLine, Qt::RoundCap));
 
-    const qreal a = end * std::numbers::pi / 180;
-    const QPointF tangent(-std::sin(a), -std::cos(a));
+    // The head's base is square to the ring and its tip follows the curve.
+    constexpr qreal baseAngle = end - 8;
+    const qreal a = baseAngle * std::numbers::pi / 180;
     const QPointF outward(std::cos(a), -std::sin(a));
-    const QPointF base = onRing(radius, end - 8);
+    const QPointF base = onRing(radius, baseAngle);
     QPainterPath head;
-    head.moveTo(base + tangent * 11);
+    head.moveTo(onRing(radius - 1, end + 14));
     head.lineTo(base + outward * 9.5);
     head.lineTo(base - outward * 9.5);
     head.closeSubpath();
@@ -90,8 +91,8 @@ void drawDocument(QPainter& p) {
 void drawLogo(QPainter& p, int size) {
     const qreal inset = std::round(size * 0.06);
     const QRectF badge(inset, inset, size - 2 * inset, size - 2 * inset);
-    softShadow(p, roundedRect(badge, badge.width() * 0.23), size * 0.05,
-               QPointF(0, size * 0.02), withAlpha(palette::brandDeep, 0.35));
+    softShadow(p, roundedRect(badge, badge.width() * 0.23), size * 0.05, QPointF(0, size * 0.02),
+               withAlpha(palette::brandDeep, 0.35));
     drawLogoMark(p, badge);
 }
 
@@ -113,7 +114,8 @@ void addLogos(Pictures& out) {
         int size;
     } logos[] = {{"logo", 72}, {"logo_running", 64}, {"app_icon", 256}};
     for (const auto& logo : logos) {
-        out.push_back({skinPath(QLatin1String(logo.name)), {logo.size, logo.size},
+        out.push_back({skinPath(QLatin1String(logo.name)),
+                       {logo.size, logo.size},
                        [size = logo.size](QPainter& p) { drawLogo(p, size); }});
     }
 }

@@ -1,5 +1,6 @@
 // The slideshow pictures. The window writes each caption into the band
 // y 30..150, so everything busy sits below it, between y 150 and 290.
+#include <QLinearGradient>
 #include <QPainter>
 
 #include <array>
@@ -42,8 +43,10 @@ void drawRecoverSlide(QPainter& p) {
     drawMusicBadge(p, {x + 208, 186}, 16);
 }
 
-// One tile of the preview grid; kind picks what the file shows.
-void drawThumbnail(QPainter& p, const QRectF& tile, int kind, bool chosen) {
+enum class FileKind { Photo, Text, Music, Video };
+
+// One tile of the preview grid, showing what kind of file it stands for.
+void drawThumbnail(QPainter& p, const QRectF& tile, FileKind kind, bool chosen) {
     if (chosen) {
         softShadow(p, roundedRect(tile, 5), 10, QPointF(0, 5), withAlpha(palette::brandDeep, 0.25));
         p.fillPath(roundedRect(tile.adjusted(-2, -2, 2, 2), 6), palette::brand);
@@ -53,10 +56,18 @@ void drawThumbnail(QPainter& p, const QRectF& tile, int kind, bool chosen) {
     }
     const QRectF inner = tile.adjusted(5, 5, -5, -5);
     switch (kind) {
-        case 0: drawPhotoScene(p, inner); break;
-        case 1: drawTextLines(p, inner.adjusted(2, 2, -2, 0)); break;
-        case 2: drawMusicNote(p, inner.center(), inner.height() * 0.9); break;
-        default: drawPlaySymbol(p, inner.center() + QPointF(1, 0), inner.height() * 0.6); break;
+        case FileKind::Photo:
+            drawPhotoScene(p, inner);
+            break;
+        case FileKind::Text:
+            drawTextLines(p, inner.adjusted(2, 2, -2, 0));
+            break;
+        case FileKind::Music:
+            drawMusicNote(p, inner.center(), inner.height() * 0.9);
+            break;
+        case FileKind::Video:
+            drawPlaySymbol(p, inner.center() + QPointF(1, 0), inner.height() * 0.6);
+            break;
     }
     if (chosen) drawCheckBadge(p, tile.topRight() + QPointF(-1, 1), 8);
 }
@@ -67,30 +78,32 @@ void drawScanSlide(QPainter& p) {
     const qreal x = kMidX - 160;
     drawGroundShadow(p, {x + 60, kGroundY}, 150);
 
-    // A faint beam from the lens to the grid reads as "scanning".
+    // A faint beam from the lens towards the grid reads as "scanning".
+    const QPointF lens(x + 90, 196);
+    constexpr qreal lensRadius = 24;
     QPainterPath beam;
-    beam.moveTo(x + 112, 176);
-    beam.lineTo(x + 178, 166);
-    beam.lineTo(x + 178, 270);
-    beam.lineTo(x + 112, 212);
+    beam.moveTo(lens);
+    beam.lineTo(x + 180, 162);
+    beam.lineTo(x + 180, 264);
     beam.closeSubpath();
-    p.fillPath(beam, withAlpha(palette::brand, 0.07));
+    QLinearGradient fade(lens, QPointF(x + 180, lens.y()));
+    fade.setColorAt(0, withAlpha(palette::brand, 0.16));
+    fade.setColorAt(1, withAlpha(palette::brand, 0));
+    p.fillPath(beam.subtracted(circle(lens, lensRadius)), fade);
 
     drawDrive(p, QRectF(x, 226, 120, 56));
 
-    const std::array kinds{0, 1, 2, 1, 3, 0};
+    const std::array kinds{FileKind::Photo, FileKind::Text,  FileKind::Music,
+                           FileKind::Text,  FileKind::Video, FileKind::Photo};
     constexpr int chosen = 4;
-    const QSizeF tile(44, 38);
+    auto tileAt = [x](int i) { return QRectF(x + 184 + (i % 3) * 52, 168 + (i / 3) * 50, 44, 38); };
     for (int i = 0; i < int(kinds.size()); ++i) {
-        if (i == chosen) continue;
-        const QPointF at(x + 184 + (i % 3) * 52, 168 + (i / 3) * 50);
-        drawThumbnail(p, QRectF(at, tile), kinds[size_t(i)], false);
+        if (i != chosen) drawThumbnail(p, tileAt(i), kinds[size_t(i)], false);
     }
     // The chosen file is drawn last, larger and lifted above its row.
-    const QPointF slot(x + 184 + (chosen % 3) * 52, 168 + (chosen / 3) * 50);
-    drawThumbnail(p, QRectF(slot, tile).adjusted(-4, -4, 4, 4), kinds[chosen], true);
+    drawThumbnail(p, tileAt(chosen).adjusted(-4, -4, 4, 4), kinds[chosen], true);
 
-    drawMagnifier(p, {x + 90, 196}, 24);
+    drawMagnifier(p, lens, lensRadius);
 }
 
 // Safe, simple recovery: a shield, three steps, and the restored folder.
@@ -101,24 +114,20 @@ void drawSafeSlide(QPainter& p) {
     drawGroundShadow(p, {x + 280, kGroundY}, 120);
     drawShield(p, QRectF(x, 164, 76, 100));
 
+    // Three steps on a track that leads on to the folder; two are done.
     constexpr qreal y = 226;
-    const std::array steps{x + 118, x + 166, x + 214};
+    const std::array steps{x + 122, x + 170, x + 218};
     p.setPen(roundPen(palette::track, 4));
-    p.drawLine(QPointF(steps.front(), y), QPointF(steps.back(), y));
+    p.drawLine(QPointF(steps.front(), y), QPointF(x + 244, y));
     p.setPen(roundPen(palette::brand, 4));
     p.drawLine(QPointF(steps[0], y), QPointF(steps[1], y));
     p.setPen(Qt::NoPen);
-    drawCheckBadge(p, {steps[0], y}, 10);
-    drawCheckBadge(p, {steps[1], y}, 10);
-    p.fillPath(circle({steps[2], y}, 12), palette::white);
-    p.fillPath(circle({steps[2], y}, 10), palette::brand);
-    p.fillPath(circle({steps[2], y}, 7), palette::white);
-    p.fillPath(circle({steps[2], y}, 4), palette::brand);
-
-    QPainterPath hop;
-    hop.moveTo(steps[2] + 16, y);
-    hop.lineTo(x + 236, y);
-    drawDashedArrow(p, hop);
+    drawCheckBadge(p, {steps[0], y}, 11);
+    drawCheckBadge(p, {steps[1], y}, 11);
+    p.fillPath(circle({steps[2], y}, 13), palette::white);
+    p.fillPath(circle({steps[2], y}, 11), palette::brand);
+    p.fillPath(circle({steps[2], y}, 7.5), palette::white);
+    p.fillPath(circle({steps[2], y}, 4.5), palette::brand);
 
     drawFolder(p, QRectF(x + 244, 188, 80, 64));
     drawCheckBadge(p, {x + 318, 248}, 11);

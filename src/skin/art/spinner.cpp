@@ -51,7 +51,8 @@ void addWaiting(Pictures& out) {
     out.push_back({skinPath(QStringLiteral("waiting")), {320, 320}, drawWaitingCard});
     for (int frame = 0; frame < kFrames; ++frame) {
         out.push_back({skinPath(QStringLiteral("gif/bg%1").arg(frame, 2, 10, QLatin1Char('0'))),
-                       {120, 120}, [frame](QPainter& p) { drawSpinnerFrame(p, frame); }});
+                       {120, 120},
+                       [frame](QPainter& p) { drawSpinnerFrame(p, frame); }});
     }
 }
 

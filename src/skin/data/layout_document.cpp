@@ -1,7 +1,7 @@
 #include "skin/data/layout_document.h"
 
-#include <tinyxml2.h>
 #include <strings.h>
+#include <tinyxml2.h>
 
 namespace skin {
 namespace {

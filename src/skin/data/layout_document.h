@@ -27,7 +27,7 @@ struct Element {
 // set, when the file or an include is missing, the XML is malformed or
 // includes nest too deep (a cycle).
 std::optional<Element> loadLayout(const SkinPackage& package, std::string_view path,
-                                   std::string& error);
+                                  std::string& error);
 // Parses layout XML held in memory; includes are read from `package`.
 std::optional<Element> parseLayout(const SkinPackage& package, std::string_view xml,
                                    std::string& error);

@@ -79,7 +79,8 @@ std::shared_ptr<const SkinPackage> SkinPackage::fromArchive(std::span<const std:
     return package;
 }
 
-std::shared_ptr<const SkinPackage> SkinPackage::fromFiles(std::map<std::string, std::string> files) {
+std::shared_ptr<const SkinPackage> SkinPackage::fromFiles(
+    std::map<std::string, std::string> files) {
     auto package = std::make_shared<SkinPackage>();
     for (auto& [path, bytes] : files) package->m_files[normalizeSkinPath(path)] = std::move(bytes);
     return package;

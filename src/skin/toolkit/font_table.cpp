@@ -20,14 +20,15 @@ QFont fontAt(const FontTable& table, int index) {
 }
 
 void installFontSubstitutions() {
-    const QStringList sans = {"Noto Sans",         "DejaVu Sans",        "WenQuanYi Micro Hei",
-                              "Noto Sans Arabic",  "Noto Sans Thai",     "Noto Sans Devanagari",
+    const QStringList sans = {"Noto Sans",         "DejaVu Sans",      "WenQuanYi Micro Hei",
+                              "Noto Sans Arabic",  "Noto Sans Thai",   "Noto Sans Devanagari",
                               "Noto Naskh Arabic", "Noto Sans Thai UI"};
-    const QStringList serif = {"Noto Serif", "DejaVu Serif", "WenQuanYi Micro Hei",
+    const QStringList serif = {"Noto Serif",        "DejaVu Serif",    "WenQuanYi Micro Hei",
                                "Noto Naskh Arabic", "Noto Serif Thai", "Noto Serif Devanagari"};
     QStringList cjk = {"WenQuanYi Micro Hei"};
     cjk += sans;
-    for (const char* family : {"Tahoma", "Segoe UI", "Arial"}) QFont::insertSubstitutions(family, sans);
+    for (const char* family : {"Tahoma", "Segoe UI", "Arial"})
+        QFont::insertSubstitutions(family, sans);
     QFont::insertSubstitutions("Times New Roman", serif);
     for (const char* family : {"Microsoft YaHei", "Meiryo UI", "batang"})
         QFont::insertSubstitutions(family, cjk);

@@ -27,8 +27,7 @@ ImageCache::ImageCache(std::shared_ptr<const SkinPackage> package)
 
 QPixmap ImageCache::pixmap(const QString& name) {
     const QString key = QString::fromStdString(normalizeSkinPath(name.toStdString()));
-    if (const auto found = m_pictures.constFind(key); found != m_pictures.constEnd())
-        return *found;
+    if (const auto found = m_pictures.constFind(key); found != m_pictures.constEnd()) return *found;
     QPixmap picture;
     if (m_ratio > 1) {
         if (const std::string* bytes = m_package->find(highDensityName(key).toStdString())) {
@@ -43,7 +42,9 @@ QPixmap ImageCache::pixmap(const QString& name) {
     return picture;
 }
 
-bool ImageCache::contains(const QString& name) { return !pixmap(name).isNull(); }
+bool ImageCache::contains(const QString& name) {
+    return !pixmap(name).isNull();
+}
 
 void ImageCache::add(const QString& name, const QPixmap& picture) {
     m_pictures.insert(QString::fromStdString(normalizeSkinPath(name.toStdString())), picture);
@@ -81,8 +82,8 @@ void drawImage(QPainter& painter, const QRect& area, const QPixmap& picture,
     const QRect target = spec.dest ? spec.dest->translated(area.topLeft()) : area;
     if (picture.isNull() || target.isEmpty()) return;
     const qreal ratio = picture.devicePixelRatio();
-    const QRect logical = spec.source.value_or(
-        QRect(QPoint(0, 0), (QSizeF(picture.size()) / ratio).toSize()));
+    const QRect logical =
+        spec.source.value_or(QRect(QPoint(0, 0), (QSizeF(picture.size()) / ratio).toSize()));
     auto physical = [ratio](const QRect& r) {
         return QRect(qRound(r.x() * ratio), qRound(r.y() * ratio), qRound(r.width() * ratio),
                      qRound(r.height() * ratio));

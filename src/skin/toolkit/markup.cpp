@@ -19,7 +19,7 @@ bool readTag(const QString& text, qsizetype from, Tag& tag, qsizetype& end) {
     const qsizetype space = inside.indexOf(u' ');
     tag.name = (space < 0 ? inside : inside.left(space)).toLower();
     tag.argument = space < 0 ? QString() : inside.mid(space + 1).trimmed();
-    static const QStringList kKnown = {"f", "c", "u", "b", "i", "a", "n", "p",
+    static const QStringList kKnown = {"f",  "c",  "u",  "b",  "i",  "a",  "n",  "p",
                                        "/f", "/c", "/u", "/b", "/i", "/a", "/n", "/p"};
     return kKnown.contains(tag.name);
 }
@@ -37,7 +37,8 @@ QString fontStyle(const FontSpec& spec) {
     QString style = QStringLiteral("font-family:'%1'; font-size:%2px;")
                         .arg(spec.family.toHtmlEscaped())
                         .arg(spec.pixelSize);
-    style += spec.bold ? QStringLiteral(" font-weight:bold;") : QStringLiteral(" font-weight:normal;");
+    style +=
+        spec.bold ? QStringLiteral(" font-weight:bold;") : QStringLiteral(" font-weight:normal;");
     if (spec.italic) style += QStringLiteral(" font-style:italic;");
     if (spec.underline) style += QStringLiteral(" text-decoration:underline;");
     return style;

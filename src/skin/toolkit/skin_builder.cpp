@@ -28,13 +28,15 @@ FontSpec fontOf(const Element& element) {
 // A new control for the element's tag; null for an unknown tag.
 SkinControl* createControl(const Element& element, QWidget* parent) {
     if (isTag(element, "VerticalLayout")) {
-        if (parseBool(element.attributeOr("vscrollbar", "false"))) return new SkinScrollLayout(parent);
+        if (parseBool(element.attributeOr("vscrollbar", "false")))
+            return new SkinScrollLayout(parent);
         return new SkinContainer(SkinContainer::Direction::Vertical, parent);
     }
     if (isTag(element, "HorizontalLayout"))
         return new SkinContainer(SkinContainer::Direction::Horizontal, parent);
     if (isTag(element, "TabLayout")) return new SkinTabLayout(parent);
-    if (isTag(element, "Container")) return new SkinContainer(SkinContainer::Direction::Stacked, parent);
+    if (isTag(element, "Container"))
+        return new SkinContainer(SkinContainer::Direction::Stacked, parent);
     if (isTag(element, "Label")) return new SkinLabel(false, parent);
     if (isTag(element, "Text")) return new SkinLabel(true, parent);
     if (isTag(element, "Button")) return new SkinButton(parent);
@@ -85,7 +87,8 @@ void SkinBuilder::applyWindowAttributes(const Element& layout) {
     if (const auto size = parseSize(layout.attributeOr("size", ""))) m_window.resize(*size);
     if (const auto caption = parseMargins(layout.attributeOr("caption", "")))
         m_window.m_caption = QRect(caption->left(), caption->top(), 0, caption->bottom());
-    m_window.m_cornerRadius = parseSize(layout.attributeOr("roundcorner", "")).value_or(QSize()).width();
+    m_window.m_cornerRadius =
+        parseSize(layout.attributeOr("roundcorner", "")).value_or(QSize()).width();
     if (const auto colour = parseColor(layout.attributeOr("linkcolor", "")))
         m_window.m_theme.linkColor = *colour;
     if (const auto colour = parseColor(layout.attributeOr("linkhovercolor", "")))
@@ -105,7 +108,8 @@ QWidget* SkinBuilder::buildControl(const Element& element, QWidget* parent, std:
     QWidget* widget = control->widget();
     const QString name = QString::fromStdString(element.name());
     widget->setObjectName(name);
-    if (!name.isEmpty() && !m_window.m_controls.contains(name)) m_window.m_controls.insert(name, control);
+    if (!name.isEmpty() && !m_window.m_controls.contains(name))
+        m_window.m_controls.insert(name, control);
     for (const auto& [key, value] : element.attributes) {
         control->applyAttribute(QString::fromStdString(key).toLower().toStdString(), value);
     }

@@ -37,7 +37,9 @@ bool SkinButton::applyAttribute(const std::string& name, const std::string& valu
     return true;
 }
 
-void SkinButton::activate() { notifyWindow(QStringLiteral("click")); }
+void SkinButton::activate() {
+    notifyWindow(QStringLiteral("click"));
+}
 
 QString SkinButton::statePicture() const {
     if (!isEnabled() && !m_disabledImage.isEmpty()) return m_disabledImage;
@@ -75,9 +77,9 @@ void SkinButton::paintEvent(QPaintEvent*) {
         colour = m_hotTextColor;
     }
     SkinWindow* window = skinWindow();
-    QFont font = window ? (m_font >= 0 ? fontAt(window->theme().fonts, m_font)
-                                       : window->defaultFont())
-                        : QFont();
+    QFont font = window
+                     ? (m_font >= 0 ? fontAt(window->theme().fonts, m_font) : window->defaultFont())
+                     : QFont();
     painter.setFont(font);
     painter.setPen(colour);
     painter.drawText(rect().marginsRemoved(m_textPadding), static_cast<int>(m_align),

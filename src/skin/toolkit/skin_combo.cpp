@@ -26,7 +26,8 @@ bool SkinCombo::applyAttribute(const std::string& name, const std::string& value
 
 void SkinCombo::finishBuild() {
     SkinWindow* window = skinWindow();
-    if (window) setFont(m_font >= 0 ? fontAt(window->theme().fonts, m_font) : window->defaultFont());
+    if (window)
+        setFont(m_font >= 0 ? fontAt(window->theme().fonts, m_font) : window->defaultFont());
     // The initial selection is part of building, not a user's choice.
     const QSignalBlocker quiet(this);
     if (isItemVisible(m_initial)) setCurrentIndex(m_initial);

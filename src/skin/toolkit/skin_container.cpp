@@ -5,7 +5,9 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include "skin/data/layout_document.h"
 #include "skin/toolkit/attributes.h"
+#include "skin/toolkit/skin_window.h"
 
 namespace skin {
 namespace {
@@ -119,15 +121,14 @@ void SkinContainer::placeInLine(const QList<QWidget*>& children) {
         }
         if (vertical) {
             at += padding.top();
-            const int width = hints.width > 0 ? hints.width
-                                              : inner.width() - padding.left() - padding.right();
+            const int width =
+                hints.width > 0 ? hints.width : inner.width() - padding.left() - padding.right();
             child->setGeometry(inner.left() + padding.left(), at, std::max(0, width), extent);
             at += extent + padding.bottom() + m_childPadding;
         } else {
             at += padding.left();
-            const int height = hints.height > 0
-                                   ? hints.height
-                                   : inner.height() - padding.top() - padding.bottom();
+            const int height =
+                hints.height > 0 ? hints.height : inner.height() - padding.top() - padding.bottom();
             // A fixed height sits in the middle of the row unless padding places it.
             const int top = hints.height > 0 && padding.top() == 0 && padding.bottom() == 0
                                 ? inner.top() + (inner.height() - height) / 2
@@ -176,7 +177,9 @@ int SkinTabLayout::count() const {
     return pages;
 }
 
-void SkinTabLayout::finishBuild() { selectItem(m_current); }
+void SkinTabLayout::finishBuild() {
+    selectItem(m_current);
+}
 
 bool SkinTabLayout::selectItem(int index) {
     if (index < 0 || index >= count()) return false;
@@ -212,7 +215,44 @@ bool SkinScrollLayout::applyAttribute(const std::string& name, const std::string
     return SkinControl::applyAttribute(name, value);
 }
 
-void SkinScrollLayout::finishBuild() { fitContent(); }
+void SkinScrollLayout::finishBuild() {
+    applyScrollBarLook();
+    fitContent();
+}
+
+void SkinScrollLayout::applyScrollBarLook() {
+    // The skin's scrollbar.xml: a thin thumb on a quiet track.
+    int width = 8;
+    QString thumb = "#c5cdca";
+    QString thumbHot = "#a9b4b0";
+    QString track = "transparent";
+    const SkinWindow* window = skinWindow();
+    const std::string* xml = window ? window->package().find("scrollbar.xml") : nullptr;
+    std::string error;
+    if (const auto look = xml ? parseLayout(window->package(), *xml, error) : std::nullopt) {
+        width = parseInt(look->attributeOr("width", "8")).value_or(width);
+        auto colour = [&](const char* name, QString& target) {
+            if (const auto parsed = parseColor(look->attributeOr(name, "")))
+                target = parsed->alpha() == 0 ? QStringLiteral("transparent") : parsed->name();
+        };
+        colour("thumbcolor", thumb);
+        colour("thumbhotcolor", thumbHot);
+        colour("trackcolor", track);
+    }
+    verticalScrollBar()->setStyleSheet(
+        QStringLiteral("QScrollBar:vertical { width: %1px; background: %2; margin: 2px 0; }"
+                       "QScrollBar::handle:vertical { background: %3; border-radius: %4px;"
+                       " min-height: 32px; }"
+                       "QScrollBar::handle:vertical:hover { background: %5; }"
+                       "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical"
+                       " { height: 0; }"
+                       "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical"
+                       " { background: none; }")
+            .arg(width)
+            .arg(track, thumb)
+            .arg(width / 2)
+            .arg(thumbHot));
+}
 
 void SkinScrollLayout::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);

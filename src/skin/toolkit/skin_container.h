@@ -79,6 +79,7 @@ class SkinScrollLayout : public QScrollArea, public SkinControl {
 
   private:
     void fitContent();
+    void applyScrollBarLook();
 
     SkinContainer* m_content;
 };

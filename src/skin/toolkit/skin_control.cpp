@@ -44,8 +44,8 @@ bool SkinControl::applyAttribute(const std::string& name, const std::string& val
         m_hints.floating = parseBool(value);
     } else if (name == "pos") {
         if (const auto pos = parseMargins(value)) {
-            m_hints.floatRect = QRect(QPoint(pos->left(), pos->top()),
-                                      QPoint(pos->right() - 1, pos->bottom() - 1));
+            m_hints.floatRect =
+                QRect(QPoint(pos->left(), pos->top()), QPoint(pos->right() - 1, pos->bottom() - 1));
         }
     } else if (name == "bkimage") {
         m_backgroundImage = text;
@@ -84,7 +84,9 @@ bool SkinControl::applyAttribute(const std::string& name, const std::string& val
     return true;
 }
 
-SkinWindow* SkinControl::skinWindow() const { return dynamic_cast<SkinWindow*>(m_widget->window()); }
+SkinWindow* SkinControl::skinWindow() const {
+    return dynamic_cast<SkinWindow*>(m_widget->window());
+}
 
 QPixmap SkinControl::picture(const QString& image, ImageSpec* spec) const {
     SkinWindow* window = skinWindow();

@@ -18,7 +18,7 @@ namespace skin {
 class SkinWindow;
 
 struct LayoutHints {
-    int width = 0;   // 0: takes what the container gives
+    int width = 0;  // 0: takes what the container gives
     int height = 0;
     int minWidth = 0;
     int minHeight = 0;
@@ -79,7 +79,9 @@ class SkinControl {
 };
 
 // The skin control behind a widget; null for other widgets.
-inline SkinControl* asControl(QWidget* widget) { return dynamic_cast<SkinControl*>(widget); }
+inline SkinControl* asControl(QWidget* widget) {
+    return dynamic_cast<SkinControl*>(widget);
+}
 
 // Text alignment from "align"/"valign" values ("left", "center", "right",
 // "top", "vcenter", "bottom").

@@ -13,9 +13,8 @@ SkinLabel::SkinLabel(bool wrapLines, QWidget* parent) : QLabel(parent), SkinCont
     setWordWrap(wrapLines);
     setOpenExternalLinks(false);
     // Links raise notifications instead of opening anything themselves.
-    connect(this, &QLabel::linkActivated, this, [this](const QString& target) {
-        notifyWindow(QStringLiteral("link"), target);
-    });
+    connect(this, &QLabel::linkActivated, this,
+            [this](const QString& target) { notifyWindow(QStringLiteral("link"), target); });
     connect(this, &QLabel::linkHovered, this, [this](const QString& target) {
         const int hovered = target.startsWith(QLatin1String("link:")) ? target.mid(5).toInt() : -1;
         if (hovered == m_hoveredLink) return;

@@ -9,6 +9,8 @@ namespace skin {
 
 SkinEdit::SkinEdit(QWidget* parent) : QLineEdit(parent), SkinControl(this) {
     setFrame(false);
+    // Typing starts with a click, not when the window opens.
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 bool SkinEdit::applyAttribute(const std::string& name, const std::string& value) {
@@ -23,12 +25,22 @@ bool SkinEdit::applyAttribute(const std::string& name, const std::string& value)
     return SkinControl::applyAttribute(name, value);
 }
 
+void SkinEdit::paintEvent(QPaintEvent* event) {
+    {
+        QPainter painter(this);
+        paintBackground(painter);
+    }
+    QLineEdit::paintEvent(event);
+}
+
 void SkinEdit::finishBuild() {
     if (SkinWindow* window = skinWindow())
         setFont(m_font >= 0 ? fontAt(window->theme().fonts, m_font) : window->defaultFont());
     setTextMargins(m_textPadding);
     QPalette colours = palette();
     colours.setColor(QPalette::Text, m_textColor);
+    // The skin draws the box; Qt draws only the text.
+    colours.setColor(QPalette::Base, Qt::transparent);
     setPalette(colours);
 }
 

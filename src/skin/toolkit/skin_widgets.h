@@ -16,6 +16,9 @@ class SkinEdit : public QLineEdit, public SkinControl {
     void setText(const QString& text) override { QLineEdit::setText(text); }
     bool applyAttribute(const std::string& name, const std::string& value) override;
     void finishBuild() override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A bar filled from "foreimage" over "bkimage" in proportion to its value.

@@ -24,7 +24,8 @@ const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEve
 
 class MessageEvent : public QEvent {
   public:
-    explicit MessageEvent(const WindowMessage& message) : QEvent(kMessageEvent), m_message(message) {}
+    explicit MessageEvent(const WindowMessage& message)
+        : QEvent(kMessageEvent), m_message(message) {}
     const WindowMessage& message() const { return m_message; }
 
   private:
@@ -61,7 +62,9 @@ bool SkinWindow::create(const std::string& layoutFile, std::string* error) {
     return true;
 }
 
-SkinControl* SkinWindow::control(const QString& name) const { return m_controls.value(name); }
+SkinControl* SkinWindow::control(const QString& name) const {
+    return m_controls.value(name);
+}
 
 QString SkinWindow::controlText(const QString& name) const {
     const SkinControl* found = control(name);
@@ -154,9 +157,13 @@ void SkinWindow::closeWindow(int code) {
     onFinalMessage();
 }
 
-void SkinWindow::dispatch(const Notification& notification) { notify(notification); }
+void SkinWindow::dispatch(const Notification& notification) {
+    notify(notification);
+}
 
-bool SkinWindow::handleKey(int key) { return key == Qt::Key_Escape; }
+bool SkinWindow::handleKey(int key) {
+    return key == Qt::Key_Escape;
+}
 
 bool SkinWindow::event(QEvent* event) {
     if (event->type() == kMessageEvent) {

@@ -1,0 +1,48 @@
+#include "skin/data/language_table.h"
+
+namespace skin {
+
+const std::array<LanguageInfo, kLanguageCount> kLanguages = {{
+    {" English", true, "language_english.xml", "license_english", "ChangeLanguageToEnglish",
+     "English", "Microsoft YaHei", 1540, "1033"},
+    {" 日本語", true, "language_japanese.xml", "license_japanese", "ChangeLanguageToJapanese",
+     "Japanese", "Meiryo UI", 1490, "1041"},
+    {" 简体中文", true, "language_chinese.xml", "license_chinese", "ChangeLanguageToChinese",
+     "Chinese", "Microsoft YaHei", 1265, "1028"},
+    {" Español", true, "language_spanish.xml", "license_spanish", "ChangeLanguageToSpanish",
+     "Spanish", "Times New Roman", 1610, "1034"},
+    {" Deutsch", true, "language_german.xml", "license_german", "ChangeLanguageToGerman", "German",
+     "Times New Roman", 1655, "1031"},
+    {" Français", true, "language_french.xml", "license_french", "ChangeLanguageToFrench", "French",
+     "Times New Roman", 1580, "1036"},
+    {" Русский", true, "language_russian.xml", "license_russian", "ChangeLanguageToRussian",
+     "Russian", "Times New Roman", 1615, "1049"},
+    {" Português", true, "language_portuguese.xml", "license_portuguese",
+     "ChangeLanguageToPortuguese", "Portuguese", "Times New Roman", 1465, "1046"},
+    {" العربية", true, "language_arabic.xml", "license_arabic", "ChangeLanguageToArabic", "Arabic",
+     "Times New Roman", 1365, "1025"},
+    {" Italiano", true, "language_italiano.xml", "license_italiano", "ChangeLanguageToItaliano",
+     "Italiano", "Times New Roman", 1515, "1040"},
+    {" 繁體中文", true, "language_chinesetrad.xml", "license_chinesetrad",
+     "ChangeLanguageToChineseTrad", "ChineseTrad", "Microsoft YaHei", 1265, "32772"},
+    {" 한국어", true, "language_korean.xml", "license_korean", "ChangeLanguageToKorean", "Korean",
+     "batang", 1345, ""},
+    {" Nederlands", true, "language_nederland.xml", "license_nederlands",
+     "ChangeLanguageToNederlands", "Nederlands", "Microsoft YaHei", 1655, ""},
+    {" Bahasa Indonesia", true, "language_indonesian.xml", "license_indonesian",
+     "ChangeLanguageToIndonesian", "Indonesian", "Microsoft YaHei", 1540, ""},
+    {" Türkçe", true, "language_turkish.xml", "license_turkish", "ChangeLanguageToTurkish",
+     "Turkish", "Microsoft YaHei", 1540, ""},
+    {"    हिंदी", false, "language_hindi.xml", "license_hindi", "ChangeLanguageToHindi", "Hindi",
+     "Microsoft YaHei", 1540, ""},
+    {"    ภาษาไทย", true, "language_thai.xml", "license_thai", "ChangeLanguageToThai", "Thai",
+     "Microsoft YaHei", 1345, ""},
+    {" Bahasa Melayu", false, "language_malay.xml", "license_malay", "ChangeLanguageToMalay",
+     "Malay", "Microsoft YaHei", 1580, ""},
+    {" Svenska", false, "language_swedish.xml", "license_swedish", "ChangeLanguageToSwedish",
+     "Swedish", "Microsoft YaHei", 1580, ""},
+    {" Čeština", false, "language_czech.xml", "license_czech", "ChangeLanguageToCzech", "Czech",
+     "Microsoft YaHei", 1580, ""},
+}};
+
+}  // namespace skin

@@ -1,0 +1,211 @@
+// skinshot OUTDIR: renders every window of the skin in every language into
+// OUTDIR/<language file stem>/<view>.png, offscreen, for looking at the skin
+// without running the installer. QT_SCALE_FACTOR=2 renders at scale 2.
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <cstdio>
+#include <functional>
+
+#include "skin/archive/embedded_skin.h"
+#include "skin/data/language_table.h"
+#include "skin/data/layout_document.h"
+#include "skin/toolkit/font_table.h"
+#include "skin/toolkit/skin_button.h"
+#include "skin/toolkit/skin_combo.h"
+#include "skin/toolkit/skin_control.h"
+#include "skin/toolkit/skin_widgets.h"
+#include "skin/toolkit/skin_window.h"
+
+namespace {
+
+using skin::SkinWindow;
+
+struct Language {
+    const skin::LanguageInfo* info;
+    int index;
+    std::optional<skin::Element> document;
+
+    QString text(const char* group, const char* key) const {
+        const skin::Element* found = document ? skin::findByName(*document, group) : nullptr;
+        found = found ? skin::findByName(*found, key) : nullptr;
+        return found ? QString::fromStdString(found->attributeOr("text", "")) : QString();
+    }
+    QString stem() const {
+        QString file =
+            QString::fromUtf8(info->file.data(), static_cast<qsizetype>(info->file.size()));
+        return file.chopped(4);  // ".xml"
+    }
+};
+
+// Every label of the group names the control whose text it is.
+void applyGroup(SkinWindow& window, const Language& language, const char* group) {
+    const skin::Element* texts =
+        language.document ? skin::findByName(*language.document, group) : nullptr;
+    if (!texts) return;
+    for (const skin::Element& label : texts->children) {
+        window.setControlText(QString::fromStdString(label.name()),
+                              QString::fromStdString(label.attributeOr("text", "")));
+    }
+}
+
+QString formatted(const QString& pattern, const QString& conversion, const QString& value) {
+    QString text = pattern;
+    return text.replace(conversion, value);
+}
+
+// The first slideshow picture with its caption, as the running page shows it.
+QPixmap captionedPicture(SkinWindow& window, const Language& language) {
+    QPixmap picture = window.images().pixmap("skin/anima/1.png").copy();
+    QPainter painter(&picture);
+    QString caption = window.controlText("anima_text_1");
+    caption.replace(caption.indexOf("{n}"), caption.contains("{n}") ? 3 : 0, "\n");
+    QFont font(QString::fromUtf8(language.info->captionFont.data(),
+                                 static_cast<qsizetype>(language.info->captionFont.size())));
+    font.setPointSize(11);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(74, 74, 74));
+    painter.drawText(QRect(30, 40, 650 - 60, 100), Qt::AlignHCenter | Qt::AlignTop, caption);
+    return picture;
+}
+
+void applyLanguage(SkinWindow& window, const Language& language) {
+    applyGroup(window, language, "install_page");
+    const QString licence =
+        QString::fromUtf8(language.info->licenceControl.data(),
+                          static_cast<qsizetype>(language.info->licenceControl.size()));
+    window.setControlText("license_text", window.controlText(licence));
+    window.setControlFixedHeight("license_text_layout", language.info->licenceHeight);
+    if (auto* combo = window.find<skin::SkinCombo>("language_combox"))
+        combo->selectItem(language.index);
+    window.setControlText("install_file_path_edit", "/opt/Quornhaven");
+    window.setControlText("install_label",
+                          formatted(window.controlText("install_label"), "%0.f%%", "40%"));
+    window.setControlText("space_free",
+                          formatted(window.controlText("space_free"), "%.1fGB", "41.5GB"));
+}
+
+bool save(QWidget& window, const QString& folder, const QString& view) {
+    QApplication::processEvents();
+    const QString path = folder + "/" + view + ".png";
+    if (window.grab().save(path)) return true;
+    std::fprintf(stderr, "skinshot: cannot write %s\n", qPrintable(path));
+    return false;
+}
+
+using View = std::pair<const char*, std::function<void(SkinWindow&)>>;
+
+bool renderMainWindow(const std::shared_ptr<const skin::SkinPackage>& package,
+                      const Language& language, const QString& folder) {
+    SkinWindow window(package);
+    std::string error;
+    if (!window.create("InstallMainWnd.xml", &error)) {
+        std::fprintf(stderr, "skinshot: main window: %s\n", error.c_str());
+        return false;
+    }
+    applyLanguage(window, language);
+    window.show();
+    const View views[] = {
+        {"main-compact", [](SkinWindow& w) { w.resize(650, 360); }},
+        {"main-settings",
+         [](SkinWindow& w) {
+             w.resize(650, 560);
+             w.selectTab("set_layout", 1);
+         }},
+        {"main-licence",
+         [](SkinWindow& w) {
+             w.resize(650, 560);
+             w.selectTab("set_layout", 0);
+         }},
+        {"main-running",
+         [&language](SkinWindow& w) {
+             w.resize(650, 360);
+             w.images().add("FirstFrame", captionedPicture(w, language));
+             w.setControlBackground("image_play", "FirstFrame");
+             if (auto* dot = w.find<skin::SkinOption>("image_play_option1")) dot->select(true);
+             if (auto* bar = w.find<skin::SkinProgress>("install_progress")) bar->setValue(40);
+             w.selectTab("main_tablayout", 1);
+         }},
+        {"main-finished",
+         [&language](SkinWindow& w) {
+             w.selectTab("main_tablayout", 0);
+             w.selectTab("page_layout", 1);
+             w.setControlBackground("backgroudlayout", "skin/backgroud_complete.png");
+             w.setControlText("text_startshortcut", language.text("install_page", "finish_label"));
+             w.setControlVisible("text_fail_advice", false);
+             w.setControlVisible("img_warning", false);
+         }},
+    };
+    bool saved = true;
+    for (const auto& [name, prepare] : views) {
+        prepare(window);
+        saved = save(window, folder, name) && saved;
+    }
+    return saved;
+}
+
+bool renderMessageBox(const std::shared_ptr<const skin::SkinPackage>& package,
+                      const Language& language, const QString& folder) {
+    SkinWindow box(package);
+    std::string error;
+    if (!box.create("MessageBox.xml", &error)) {
+        std::fprintf(stderr, "skinshot: message box: %s\n", error.c_str());
+        return false;
+    }
+    box.setControlText("msg_describe", language.text("message_page", "CancelDesText"));
+    box.setControlText("msg_question", language.text("message_page", "CancelQueText"));
+    box.setControlText("btn_yes", language.text("message_page", "YesText"));
+    box.setControlText("btn_no", language.text("message_page", "NoText"));
+    box.show();
+    return save(box, folder, "messagebox");
+}
+
+bool renderWaitingWindow(const std::shared_ptr<const skin::SkinPackage>& package,
+                         const QString& folder) {
+    SkinWindow waiting(package);
+    std::string error;
+    if (!waiting.create("transWnd.xml", &error)) {
+        std::fprintf(stderr, "skinshot: waiting window: %s\n", error.c_str());
+        return false;
+    }
+    waiting.setControlText("version", "Quornhaven Oskra");
+    waiting.setControlBackground("foreImage", "skin/gif/bg05.png");
+    waiting.show();
+    return save(waiting, folder, "waiting");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fputs("usage: skinshot OUTDIR\n", stderr);
+        return 2;
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    skin::installFontSubstitutions();
+    std::string error;
+    const auto package = skin::embeddedSkin(error);
+    if (!package) {
+        std::fprintf(stderr, "skinshot: the embedded skin is unreadable: %s\n", error.c_str());
+        return 1;
+    }
+    bool allSaved = true;
+    for (int index = 0; index < skin::kLanguageCount; ++index) {
+        Language language{&skin::kLanguages[static_cast<std::size_t>(index)], index, std::nullopt};
+        language.document =
+            skin::loadLayout(*package, "language/" + std::string(language.info->file), error);
+        if (!language.document) {
+            std::fprintf(stderr, "skinshot: %s\n", error.c_str());
+            allSaved = false;
+            continue;
+        }
+        const QString folder = QString::fromLocal8Bit(argv[1]) + "/" + language.stem();
+        QDir().mkpath(folder);
+        allSaved = renderMainWindow(package, language, folder) && allSaved;
+        allSaved = renderMessageBox(package, language, folder) && allSaved;
+        allSaved = renderWaitingWindow(package, folder) && allSaved;
+    }
+    return allSaved ? 0 : 1;
+}
