@@ -71,6 +71,8 @@ QPixmap captionedPicture(SkinWindow& window, const Language& language) {
 }
 
 void applyLanguage(SkinWindow& window, const Language& language) {
+    window.setLayoutDirection(language.info->eventName == "Arabic" ? Qt::RightToLeft
+                                                                  : Qt::LeftToRight);
     applyGroup(window, language, "install_page");
     const QString licence =
         QString::fromUtf8(language.info->licenceControl.data(),
@@ -87,6 +89,8 @@ void applyLanguage(SkinWindow& window, const Language& language) {
 }
 
 bool save(QWidget& window, const QString& folder, const QString& view) {
+    // Away from the pointer, so that nothing shows its hover state.
+    window.move(200, 200);
     QApplication::processEvents();
     const QString path = folder + "/" + view + ".png";
     if (window.grab().save(path)) return true;
@@ -153,6 +157,8 @@ bool renderMessageBox(const std::shared_ptr<const skin::SkinPackage>& package,
         std::fprintf(stderr, "skinshot: message box: %s\n", error.c_str());
         return false;
     }
+    box.setLayoutDirection(language.info->eventName == "Arabic" ? Qt::RightToLeft
+                                                               : Qt::LeftToRight);
     box.setControlText("msg_describe", language.text("message_page", "CancelDesText"));
     box.setControlText("msg_question", language.text("message_page", "CancelQueText"));
     box.setControlText("btn_yes", language.text("message_page", "YesText"));

@@ -119,8 +119,10 @@ void SkinOption::select(bool selected) {
     m_selected = selected;
     if (selected && !m_group.isEmpty()) {
         if (SkinWindow* window = skinWindow()) {
-            for (SkinOption* other : window->findChildren<SkinOption*>()) {
-                if (other != this && other->m_group == m_group) other->select(false);
+            // findChildren would need Q_OBJECT to tell options from other buttons.
+            for (QWidget* widget : window->findChildren<QWidget*>()) {
+                auto* other = dynamic_cast<SkinOption*>(widget);
+                if (other && other != this && other->m_group == m_group) other->select(false);
             }
         }
     }

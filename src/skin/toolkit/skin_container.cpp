@@ -34,6 +34,12 @@ bool SkinContainer::applyAttribute(const std::string& name, const std::string& v
     return true;
 }
 
+QRect SkinContainer::innerRect() const {
+    QMargins inset = m_inset;
+    if (isRightToLeft()) inset = QMargins(inset.right(), inset.top(), inset.left(), inset.bottom());
+    return rect().marginsRemoved(inset);
+}
+
 QList<QWidget*> SkinContainer::layoutChildren() const {
     QList<QWidget*> children;
     for (QObject* object : QObject::children()) {
@@ -62,6 +68,11 @@ bool SkinContainer::eventFilter(QObject* watched, QEvent* event) {
 void SkinContainer::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     relayout();
+}
+
+void SkinContainer::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange) relayout();
 }
 
 void SkinContainer::paintEvent(QPaintEvent*) {
@@ -133,7 +144,10 @@ void SkinContainer::placeInLine(const QList<QWidget*>& children) {
             const int top = hints.height > 0 && padding.top() == 0 && padding.bottom() == 0
                                 ? inner.top() + (inner.height() - height) / 2
                                 : inner.top() + padding.top();
-            child->setGeometry(at, top, extent, std::max(0, height));
+            QRect place(at, top, extent, std::max(0, height));
+            // Right-to-left languages read rows from the right.
+            if (isRightToLeft()) place.moveLeft(inner.left() + inner.right() - place.right());
+            child->setGeometry(place);
             at += extent + padding.right() + m_childPadding;
         }
     }

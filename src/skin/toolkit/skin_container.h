@@ -32,12 +32,14 @@ class SkinContainer : public QWidget, public SkinControl {
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void childEvent(QChildEvent* event) override;
 
     // The children that take part in the layout, in order.
     QList<QWidget*> layoutChildren() const;
-    QRect innerRect() const { return rect().marginsRemoved(m_inset); }
+    // The inset's sides swap for right-to-left languages.
+    QRect innerRect() const;
 
   private:
     void placeInLine(const QList<QWidget*>& children);

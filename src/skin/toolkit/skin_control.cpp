@@ -99,6 +99,9 @@ QPixmap SkinControl::picture(const QString& image, ImageSpec* spec) const {
 void SkinControl::paintImage(QPainter& painter, const QRect& target, const QString& image) const {
     ImageSpec spec;
     const QPixmap drawn = picture(image, &spec);
+    // A check box's mark sits on the reading side of its text.
+    if (spec.dest && m_widget->isRightToLeft())
+        spec.dest->moveLeft(target.width() - spec.dest->right() - 1);
     drawImage(painter, target, drawn, spec);
 }
 

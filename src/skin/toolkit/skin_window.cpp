@@ -92,6 +92,10 @@ void SkinWindow::setControlBackground(const QString& name, const QString& image)
     if (SkinControl* found = control(name)) found->setBackgroundImage(image);
 }
 
+void SkinWindow::setControlFixedWidth(const QString& name, int width) {
+    if (SkinControl* found = control(name)) found->setFixedWidthHint(width);
+}
+
 void SkinWindow::setControlFixedHeight(const QString& name, int height) {
     if (SkinControl* found = control(name)) found->setFixedHeightHint(height);
 }

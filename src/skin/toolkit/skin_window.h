@@ -51,6 +51,7 @@ class SkinWindow : public QWidget {
     void setControlVisible(const QString& name, bool visible);
     void setControlEnabled(const QString& name, bool enabled);
     void setControlBackground(const QString& name, const QString& image);
+    void setControlFixedWidth(const QString& name, int width);
     void setControlFixedHeight(const QString& name, int height);
     // Tab layouts: the selected page; -1 when there is no such tab layout.
     int selectedTab(const QString& name) const;
@@ -67,6 +68,7 @@ class SkinWindow : public QWidget {
     void startSkinTimer(int id, int milliseconds);
     void stopSkinTimer(int id);
 
+    void minimize() { showMinimized(); }
     // Shows the window centred over `owner` (or its screen) and runs a modal
     // loop until closeWindow(); other windows take no input meanwhile.
     int showModal(QWidget* owner = nullptr);
