@@ -76,6 +76,11 @@ std::shared_ptr<const SkinPackage> SkinPackage::fromArchive(std::span<const std:
         }
         package->m_files[normalizeSkinPath(name)] = std::move(bytes);
     }
+    // libzip reads no bytes at all as an empty archive; a skin has files.
+    if (package->m_files.empty()) {
+        error = "the archive holds no files";
+        return nullptr;
+    }
     return package;
 }
 

@@ -28,12 +28,17 @@ void SkinCombo::finishBuild() {
     SkinWindow* window = skinWindow();
     if (window)
         setFont(m_font >= 0 ? fontAt(window->theme().fonts, m_font) : window->defaultFont());
-    // The initial selection is part of building, not a user's choice.
+    // The initial selection is part of building, not a user's choice; it
+    // falls back to the first visible item.
     const QSignalBlocker quiet(this);
-    if (isItemVisible(m_initial)) setCurrentIndex(m_initial);
+    int initial = m_initial;
+    for (int index = 0; !isItemVisible(initial) && index < count(); ++index) initial = index;
+    setCurrentIndex(isItemVisible(initial) ? initial : -1);
 }
 
 void SkinCombo::addSkinItem(const QString& text, const QString& tooltip, bool visible) {
+    // Qt selects the first item added; that is no selection change to report.
+    const QSignalBlocker quiet(this);
     addItem(text);
     const int index = count() - 1;
     setItemData(index, tooltip, Qt::ToolTipRole);

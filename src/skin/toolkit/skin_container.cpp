@@ -192,7 +192,8 @@ int SkinTabLayout::count() const {
 }
 
 void SkinTabLayout::finishBuild() {
-    selectItem(m_current);
+    // A page number the layout does not have shows the first page.
+    if (!selectItem(m_current)) selectItem(0);
 }
 
 bool SkinTabLayout::selectItem(int index) {
