@@ -2,6 +2,7 @@
 // OUTDIR/<language file stem>/<view>.png, offscreen, for looking at the skin
 // without running the installer. QT_SCALE_FACTOR=2 renders at scale 2.
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QPainter>
 #include <cstdio>
@@ -64,6 +65,8 @@ QPixmap captionedPicture(SkinWindow& window, const Language& language) {
                                  static_cast<qsizetype>(language.info->captionFont.size())));
     font.setPointSize(11);
     font.setBold(true);
+    // Hinted small bold text loses the dots of i and j in some fonts.
+    font.setHintingPreference(QFont::PreferNoHinting);
     painter.setFont(font);
     painter.setPen(QColor(74, 74, 74));
     painter.drawText(QRect(30, 40, 650 - 60, 100), Qt::AlignHCenter | Qt::AlignTop, caption);
@@ -72,7 +75,7 @@ QPixmap captionedPicture(SkinWindow& window, const Language& language) {
 
 void applyLanguage(SkinWindow& window, const Language& language) {
     window.setLayoutDirection(language.info->eventName == "Arabic" ? Qt::RightToLeft
-                                                                  : Qt::LeftToRight);
+                                                                   : Qt::LeftToRight);
     applyGroup(window, language, "install_page");
     const QString licence =
         QString::fromUtf8(language.info->licenceControl.data(),
@@ -90,6 +93,7 @@ void applyLanguage(SkinWindow& window, const Language& language) {
 
 bool save(QWidget& window, const QString& folder, const QString& view) {
     // Away from the pointer, so that nothing shows its hover state.
+    QCursor::setPos(0, 0);
     window.move(200, 200);
     QApplication::processEvents();
     const QString path = folder + "/" + view + ".png";
@@ -158,7 +162,7 @@ bool renderMessageBox(const std::shared_ptr<const skin::SkinPackage>& package,
         return false;
     }
     box.setLayoutDirection(language.info->eventName == "Arabic" ? Qt::RightToLeft
-                                                               : Qt::LeftToRight);
+                                                                : Qt::LeftToRight);
     box.setControlText("msg_describe", language.text("message_page", "CancelDesText"));
     box.setControlText("msg_question", language.text("message_page", "CancelQueText"));
     box.setControlText("btn_yes", language.text("message_page", "YesText"));

@@ -77,8 +77,12 @@ void SkinProgress::paintEvent(QPaintEvent*) {
     // Stretched over the filled part, its unscaled corners keep the rounded
     // ends; below its own height it is clipped instead of squeezed.
     if (filled <= 0) return;
-    painter.setClipRect(QRect(0, 0, filled, height()));
-    paintImage(painter, QRect(0, 0, std::max(filled, height()), height()), m_foreImage);
+    // Right-to-left languages fill the bar from the right.
+    QRect bar(0, 0, std::max(filled, height()), height());
+    if (isRightToLeft()) bar.moveRight(width() - 1);
+    painter.setClipRect(isRightToLeft() ? QRect(width() - filled, 0, filled, height())
+                                        : QRect(0, 0, filled, height()));
+    paintImage(painter, bar, m_foreImage);
 }
 
 void SkinPicture::paintEvent(QPaintEvent*) {
