@@ -10,9 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/signature/appended_signature.h"
 #include "platform/signature/code_signature.h"
-#include "support/pe_builder.h"
+#include "support/signed_containers.h"
 
 namespace {
 
@@ -24,26 +23,10 @@ platform::codesign::TrustPolicy fuzzPolicy() {
 }
 
 std::string inPeCertificateTable(const std::string& signedData) {
-    using testsupport::putLe;
     const auto pe = testsupport::buildPe(testsupport::PeKind::Pe32, std::nullopt);
-    std::string table(8, '\0');
-    putLe(table, 0, 8 + signedData.size(), 4);
-    putLe(table, 4, 0x0200, 2);
-    putLe(table, 6, 0x0002, 2);
-    table += signedData;
-    table.resize((table.size() + 7) / 8 * 8, '\0');
-    std::string bytes = pe.bytes;
-    putLe(bytes, pe.dataDirectories + 4 * 8, bytes.size(), 4);
-    putLe(bytes, pe.dataDirectories + 4 * 8 + 4, table.size(), 4);
-    return bytes + table;
-}
-
-std::string appendedTo(const std::string& signature) {
-    std::string info(12, '\0');
-    info[2] = 2;
-    for (int i = 0; i < 4; ++i)
-        info[8 + i] = static_cast<char>(signature.size() >> (24 - 8 * i));
-    return "fuzzed payload\n" + signature + info + platform::codesign::kAppendedSignatureMarker;
+    std::string image = pe.bytes;
+    testsupport::addCertificateTable(image, testsupport::securityDirectory(pe), signedData);
+    return image;
 }
 
 }  // namespace
@@ -61,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             file = inPeCertificateTable(rest);
             break;
         default:
-            file = appendedTo(rest);
+            file = testsupport::withAppendedSignature("fuzzed payload\n", rest);
             break;
     }
     std::istringstream in(file);

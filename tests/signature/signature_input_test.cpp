@@ -12,12 +12,14 @@
 #include "platform/signature/code_signature.h"
 #include "signature/signature_fixtures.h"
 #include "support/pe_builder.h"
+#include "support/signed_containers.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 namespace cs = platform::codesign;
 using testsupport::putLe;
+using testsupport::withAppendedSignature;
 
 cs::TrustPolicy testRoots() {
     cs::TrustPolicy policy;
@@ -38,10 +40,8 @@ std::uint32_t readLe32(const std::string& bytes, std::size_t at) {
 }
 
 // The fixture images come from the same builder, so its offsets hold for them.
-const std::size_t kSecurityEntry =
-    testsupport::buildPe(testsupport::PeKind::Pe32, testsupport::PeVersion{1, 0, 0, 1})
-        .dataDirectories +
-    4 * 8;
+const std::size_t kSecurityEntry = testsupport::securityDirectory(
+    testsupport::buildPe(testsupport::PeKind::Pe32, testsupport::PeVersion{1, 0, 0, 1}));
 const std::size_t kDirectoryCount = kSecurityEntry - 4 * 8 - 4;
 
 struct Damage {
@@ -125,33 +125,14 @@ TEST(SignedPeInputTest, SignedDataWithoutContentIsMalformed) {
     // A ContentInfo of type signedData that leaves the SignedData out.
     const std::string contentInfo("\x30\x0b\x06\x09\x2a\x86\x48\x86\xf7\x0d\x01\x07\x02", 13);
     std::string bytes = testsupport::readFixture("pe32-unsigned.exe");
-    const std::size_t offset = bytes.size();
-    std::string table(8, '\0');
-    putLe(table, 0, 8 + contentInfo.size(), 4);
-    putLe(table, 4, 0x0200, 2);
-    putLe(table, 6, 0x0002, 2);
-    table += contentInfo;
-    table.resize((table.size() + 7) / 8 * 8, '\0');
-    bytes += table;
-    putLe(bytes, kSecurityEntry, offset, 4);
-    putLe(bytes, kSecurityEntry + 4, table.size(), 4);
+    testsupport::addCertificateTable(bytes, kSecurityEntry, contentInfo);
     EXPECT_EQ(verdict(bytes), cs::kMalformedSignature);
-}
-
-// An appended signature: data, signature, information block, marker.
-std::string appended(const std::string& data, const std::string& signature, std::uint8_t idType = 2,
-                     std::uint32_t claimedLength = 0) {
-    std::string info(12, '\0');
-    info[2] = static_cast<char>(idType);
-    const std::uint32_t length = claimedLength ? claimedLength : signature.size();
-    for (int i = 0; i < 4; ++i) info[8 + i] = static_cast<char>(length >> (24 - 8 * i));
-    return data + signature + info + cs::kAppendedSignatureMarker;
 }
 
 TEST(AppendedSignatureInputTest, DamagedTrailersGiveClearVerdicts) {
     const std::string data = testsupport::readFixture("payload.bin");
     const std::string signature = testsupport::readFixture("payload.p7s");
-    ASSERT_TRUE(verdict(appended(data, signature)).verified());
+    ASSERT_TRUE(verdict(withAppendedSignature(data, signature)).verified());
     const std::string marker = cs::kAppendedSignatureMarker;
     struct Case {
         const char* name;
@@ -160,18 +141,19 @@ TEST(AppendedSignatureInputTest, DamagedTrailersGiveClearVerdicts) {
     };
     const Case cases[] = {
         {"marker only", marker, cs::kMalformedSignature},
-        {"marker without a signature", appended(data, ""), cs::kMalformedSignature},
-        {"length beyond the file", appended(data, signature, 2, 0xFFFFFFF0),
+        {"marker without a signature", withAppendedSignature(data, ""), cs::kMalformedSignature},
+        {"length beyond the file", withAppendedSignature(data, signature, 2, 0xFFFFFFF0),
          cs::kMalformedSignature},
-        {"length one beyond the file", appended("", signature, 2, signature.size() + 1),
+        {"length one beyond the file",
+         withAppendedSignature("", signature, 2, signature.size() + 1), cs::kMalformedSignature},
+        {"another key id type", withAppendedSignature(data, signature, 1), cs::kMalformedSignature},
+        {"garbage signature", withAppendedSignature(data, std::string(signature.size(), '\x30')),
          cs::kMalformedSignature},
-        {"another key id type", appended(data, signature, 1), cs::kMalformedSignature},
-        {"garbage signature", appended(data, std::string(signature.size(), '\x30')),
-         cs::kMalformedSignature},
-        {"signature shifted by a byte", appended(data + "x", signature, 2, signature.size() + 1),
+        {"signature shifted by a byte",
+         withAppendedSignature(data + "x", signature, 2, signature.size() + 1),
          cs::kMalformedSignature},
         {"marker without its line break",
-         appended(data, signature)
+         withAppendedSignature(data, signature)
              .substr(0, data.size() + signature.size() + 12 + marker.size() - 1),
          cs::kNotSigned},
     };
@@ -211,7 +193,8 @@ TEST_F(HugeFileTest, SignedImageHeadWithTheTableFarFromTheEndIsMalformed) {
 }
 
 TEST_F(HugeFileTest, AppendedSignatureClaimingGigabytesIsMalformed) {
-    EXPECT_EQ(verdictOfSparseFile("", appended("", "", 2, 0xFFFFFFF0)), cs::kMalformedSignature);
+    EXPECT_EQ(verdictOfSparseFile("", withAppendedSignature("", "", 2, 0xFFFFFFF0)),
+              cs::kMalformedSignature);
 }
 
 }  // namespace

@@ -94,13 +94,13 @@ TEST(ImageCache, HighDensityScreensPreferTheDoubleSizedVariant) {
 }
 
 TEST(ImageAttribute, PlainNamesAndTheQuotedForm) {
-    const auto plain = skin::parseImageSpec("  skin\\bg.png ");
+    const auto plain = skin::parseImageAttribute("  skin\\bg.png ");
     ASSERT_TRUE(plain);
     EXPECT_EQ(plain->file, "skin\\bg.png");
     EXPECT_FALSE(plain->source || plain->dest);
     EXPECT_TRUE(plain->corner.isNull());
 
-    const auto full = skin::parseImageSpec(
+    const auto full = skin::parseImageAttribute(
         "file='skin\\checkbox.png' source='1,2,11,22' dest='0,4,16,20' corner='3,0,3,0'");
     ASSERT_TRUE(full);
     EXPECT_EQ(full->file, "skin\\checkbox.png");
@@ -108,13 +108,13 @@ TEST(ImageAttribute, PlainNamesAndTheQuotedForm) {
     EXPECT_EQ(full->dest, QRect(0, 4, 16, 16));
     EXPECT_EQ(full->corner, QMargins(3, 0, 3, 0));
 
-    const auto spaced = skin::parseImageSpec("FILE = 'a.png'  dest='bad'");
+    const auto spaced = skin::parseImageAttribute("FILE = 'a.png'  dest='bad'");
     ASSERT_TRUE(spaced);
     EXPECT_EQ(spaced->file, "a.png");
     EXPECT_FALSE(spaced->dest);
 
     for (const char* none : {"", "   ", "source='0,0,1,1'", "file=''"})
-        EXPECT_FALSE(skin::parseImageSpec(none)) << none;
+        EXPECT_FALSE(skin::parseImageAttribute(none)) << none;
 }
 
 // Draws `picture` into a 40x40 transparent image.
@@ -122,7 +122,7 @@ QImage drawn(const QPixmap& picture, const QString& image) {
     QImage target(40, 40, QImage::Format_ARGB32);
     target.fill(Qt::transparent);
     QPainter painter(&target);
-    const auto parsed = skin::parseImageSpec(image);
+    const auto parsed = skin::parseImageAttribute(image);
     if (parsed) skin::drawImage(painter, target.rect(), picture, *parsed);
     return target;
 }

@@ -102,16 +102,19 @@ bool save(QWidget& window, const QString& folder, const QString& view) {
     return false;
 }
 
+bool created(SkinWindow& window, const char* layout) {
+    std::string error;
+    if (window.create(layout, &error)) return true;
+    std::fprintf(stderr, "skinshot: %s: %s\n", layout, error.c_str());
+    return false;
+}
+
 using View = std::pair<const char*, std::function<void(SkinWindow&)>>;
 
 bool renderMainWindow(const std::shared_ptr<const skin::SkinPackage>& package,
                       const Language& language, const QString& folder) {
     SkinWindow window(package);
-    std::string error;
-    if (!window.create("InstallMainWnd.xml", &error)) {
-        std::fprintf(stderr, "skinshot: main window: %s\n", error.c_str());
-        return false;
-    }
+    if (!created(window, "InstallMainWnd.xml")) return false;
     applyLanguage(window, language);
     window.show();
     const View views[] = {
@@ -156,11 +159,7 @@ bool renderMainWindow(const std::shared_ptr<const skin::SkinPackage>& package,
 bool renderMessageBox(const std::shared_ptr<const skin::SkinPackage>& package,
                       const Language& language, const QString& folder) {
     SkinWindow box(package);
-    std::string error;
-    if (!box.create("MessageBox.xml", &error)) {
-        std::fprintf(stderr, "skinshot: message box: %s\n", error.c_str());
-        return false;
-    }
+    if (!created(box, "MessageBox.xml")) return false;
     box.setLayoutDirection(language.info->eventName == "Arabic" ? Qt::RightToLeft
                                                                 : Qt::LeftToRight);
     box.setControlText("msg_describe", language.text("message_page", "CancelDesText"));
@@ -174,11 +173,7 @@ bool renderMessageBox(const std::shared_ptr<const skin::SkinPackage>& package,
 bool renderWaitingWindow(const std::shared_ptr<const skin::SkinPackage>& package,
                          const QString& folder) {
     SkinWindow waiting(package);
-    std::string error;
-    if (!waiting.create("transWnd.xml", &error)) {
-        std::fprintf(stderr, "skinshot: waiting window: %s\n", error.c_str());
-        return false;
-    }
+    if (!created(waiting, "transWnd.xml")) return false;
     waiting.setControlText("version", "Quornhaven Oskra");
     waiting.setControlBackground("foreImage", "skin/gif/bg05.png");
     waiting.show();

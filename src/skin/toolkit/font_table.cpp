@@ -4,12 +4,12 @@
 
 namespace skin {
 
-QFont toQFont(const FontSpec& spec) {
-    QFont font(spec.family);
-    font.setPixelSize(spec.pixelSize > 0 ? spec.pixelSize : 12);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
+QFont toQFont(const FontFace& face) {
+    QFont font(face.family);
+    font.setPixelSize(face.pixelSize > 0 ? face.pixelSize : 12);
+    font.setBold(face.bold);
+    font.setItalic(face.italic);
+    font.setUnderline(face.underline);
     return font;
 }
 

@@ -7,7 +7,7 @@
 
 namespace skin {
 
-struct FontSpec {
+struct FontFace {
     QString family;
     int pixelSize = 12;
     bool bold = false;
@@ -15,9 +15,9 @@ struct FontSpec {
     bool underline = false;
 };
 
-using FontTable = std::vector<FontSpec>;
+using FontTable = std::vector<FontFace>;
 
-QFont toQFont(const FontSpec& spec);
+QFont toQFont(const FontFace& face);
 // Font n of the table, or the first one when n is out of range, or Qt's
 // default when the table is empty.
 QFont fontAt(const FontTable& table, int index);

@@ -50,11 +50,11 @@ void ImageCache::add(const QString& name, const QPixmap& picture) {
     m_pictures.insert(QString::fromStdString(normalizeSkinPath(name.toStdString())), picture);
 }
 
-std::optional<ImageSpec> parseImageSpec(const QString& text) {
-    ImageSpec spec;
+std::optional<ImageAttribute> parseImageAttribute(const QString& text) {
+    ImageAttribute attribute;
     if (!text.contains(u'=')) {
-        spec.file = text.trimmed();
-        return spec.file.isEmpty() ? std::nullopt : std::optional<ImageSpec>(spec);
+        attribute.file = text.trimmed();
+        return attribute.file.isEmpty() ? std::nullopt : std::optional<ImageAttribute>(attribute);
     }
     static const QRegularExpression kPair(R"((\w+)\s*=\s*'([^']*)')");
     for (auto match = kPair.globalMatch(text); match.hasNext();) {
@@ -62,34 +62,34 @@ std::optional<ImageSpec> parseImageSpec(const QString& text) {
         const QString key = pair.captured(1).toLower();
         const std::string value = pair.captured(2).toStdString();
         if (key == "file") {
-            spec.file = pair.captured(2);
+            attribute.file = pair.captured(2);
         } else if (key == "source" || key == "dest") {
             if (const auto margins = parseMargins(value)) {
                 const QRect rect(QPoint(margins->left(), margins->top()),
                                  QPoint(margins->right() - 1, margins->bottom() - 1));
-                (key == "source" ? spec.source : spec.dest) = rect;
+                (key == "source" ? attribute.source : attribute.dest) = rect;
             }
         } else if (key == "corner") {
-            spec.corner = parseMargins(value).value_or(QMargins());
+            attribute.corner = parseMargins(value).value_or(QMargins());
         }
     }
-    if (spec.file.isEmpty()) return std::nullopt;
-    return spec;
+    if (attribute.file.isEmpty()) return std::nullopt;
+    return attribute;
 }
 
 void drawImage(QPainter& painter, const QRect& area, const QPixmap& picture,
-               const ImageSpec& spec) {
-    const QRect target = spec.dest ? spec.dest->translated(area.topLeft()) : area;
+               const ImageAttribute& attribute) {
+    const QRect target = attribute.dest ? attribute.dest->translated(area.topLeft()) : area;
     if (picture.isNull() || target.isEmpty()) return;
     const qreal ratio = picture.devicePixelRatio();
     const QRect logical =
-        spec.source.value_or(QRect(QPoint(0, 0), (QSizeF(picture.size()) / ratio).toSize()));
+        attribute.source.value_or(QRect(QPoint(0, 0), (QSizeF(picture.size()) / ratio).toSize()));
     auto physical = [ratio](const QRect& r) {
         return QRect(qRound(r.x() * ratio), qRound(r.y() * ratio), qRound(r.width() * ratio),
                      qRound(r.height() * ratio));
     };
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    const QMargins c = spec.corner;
+    const QMargins c = attribute.corner;
     if (c.isNull()) {
         painter.drawPixmap(target, picture, physical(logical));
         return;

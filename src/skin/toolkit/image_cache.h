@@ -38,17 +38,17 @@ class ImageCache {
 // dest='l,t,r,b' corner='l,t,r,b'" form (source: the part of the file to
 // draw; dest: where in the control; corner: the borders kept unscaled when
 // the picture is stretched).
-struct ImageSpec {
+struct ImageAttribute {
     QString file;
     std::optional<QRect> source;
     std::optional<QRect> dest;
     QMargins corner;
 };
 
-std::optional<ImageSpec> parseImageSpec(const QString& text);
+std::optional<ImageAttribute> parseImageAttribute(const QString& text);
 // Draws the picture into `target` (or the part of it that dest names),
 // stretched, keeping its corners.
 void drawImage(QPainter& painter, const QRect& target, const QPixmap& picture,
-               const ImageSpec& spec);
+               const ImageAttribute& attribute);
 
 }  // namespace skin

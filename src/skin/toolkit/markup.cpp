@@ -33,14 +33,14 @@ QString colorName(const QString& argument) {
     return color.isValid() ? color.name() : QStringLiteral("#000000");
 }
 
-QString fontStyle(const FontSpec& spec) {
+QString fontStyle(const FontFace& face) {
     QString style = QStringLiteral("font-family:'%1'; font-size:%2px;")
-                        .arg(spec.family.toHtmlEscaped())
-                        .arg(spec.pixelSize);
+                        .arg(face.family.toHtmlEscaped())
+                        .arg(face.pixelSize);
     style +=
-        spec.bold ? QStringLiteral(" font-weight:bold;") : QStringLiteral(" font-weight:normal;");
-    if (spec.italic) style += QStringLiteral(" font-style:italic;");
-    if (spec.underline) style += QStringLiteral(" text-decoration:underline;");
+        face.bold ? QStringLiteral(" font-weight:bold;") : QStringLiteral(" font-weight:normal;");
+    if (face.italic) style += QStringLiteral(" font-style:italic;");
+    if (face.underline) style += QStringLiteral(" text-decoration:underline;");
     return style;
 }
 

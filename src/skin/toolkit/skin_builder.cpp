@@ -15,8 +15,8 @@ bool isTag(const Element& element, const char* tag) {
     return QString::fromStdString(element.tag).compare(tag, Qt::CaseInsensitive) == 0;
 }
 
-FontSpec fontOf(const Element& element) {
-    FontSpec font;
+FontFace fontOf(const Element& element) {
+    FontFace font;
     font.family = QString::fromStdString(element.attributeOr("name", "Tahoma"));
     font.pixelSize = parseInt(element.attributeOr("size", "12")).value_or(12);
     font.bold = parseBool(element.attributeOr("bold", "false"));

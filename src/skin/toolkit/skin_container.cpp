@@ -12,6 +12,11 @@
 namespace skin {
 namespace {
 
+// Hidden by the skin or by code; a child merely not shown yet still counts.
+bool explicitlyHidden(const QWidget* child) {
+    return child->isHidden() && child->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
 const LayoutHints& hintsOf(QWidget* child) {
     static const LayoutHints kNone;
     const SkinControl* control = asControl(child);
@@ -44,8 +49,7 @@ QList<QWidget*> SkinContainer::layoutChildren() const {
     QList<QWidget*> children;
     for (QObject* object : QObject::children()) {
         auto* child = qobject_cast<QWidget*>(object);
-        if (child && !child->isWindow() && !child->property("qhHidden").toBool())
-            children.append(child);
+        if (child && !child->isWindow() && !explicitlyHidden(child)) children.append(child);
     }
     return children;
 }
@@ -59,7 +63,6 @@ bool SkinContainer::eventFilter(QObject* watched, QEvent* event) {
     // A child shown or hidden changes what the others get.
     if (watched->parent() == this &&
         (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)) {
-        watched->setProperty("qhHidden", event->type() == QEvent::HideToParent);
         if (m_direction != Direction::Stacked) relayout();
     }
     return QWidget::eventFilter(watched, event);

@@ -75,7 +75,6 @@ bool SkinControl::applyAttribute(const std::string& name, const std::string& val
         m_align = verticalAlignment(value) | (m_align & Qt::AlignHorizontal_Mask);
     } else if (name == "visible") {
         m_widget->setVisible(parseBool(value));
-        m_widget->setProperty("qhHidden", !parseBool(value));
     } else if (name == "enabled") {
         m_widget->setEnabled(parseBool(value));
     } else {
@@ -88,21 +87,21 @@ SkinWindow* SkinControl::skinWindow() const {
     return dynamic_cast<SkinWindow*>(m_widget->window());
 }
 
-QPixmap SkinControl::picture(const QString& image, ImageSpec* spec) const {
+QPixmap SkinControl::picture(const QString& image, ImageAttribute* attribute) const {
     SkinWindow* window = skinWindow();
-    const auto parsed = parseImageSpec(image);
+    const auto parsed = parseImageAttribute(image);
     if (!window || !parsed) return {};
-    if (spec) *spec = *parsed;
+    if (attribute) *attribute = *parsed;
     return window->images().pixmap(parsed->file);
 }
 
 void SkinControl::paintImage(QPainter& painter, const QRect& target, const QString& image) const {
-    ImageSpec spec;
-    const QPixmap drawn = picture(image, &spec);
+    ImageAttribute attribute;
+    const QPixmap drawn = picture(image, &attribute);
     // A check box's mark sits on the reading side of its text.
-    if (spec.dest && m_widget->isRightToLeft())
-        spec.dest->moveLeft(target.width() - spec.dest->right() - 1);
-    drawImage(painter, target, drawn, spec);
+    if (attribute.dest && m_widget->isRightToLeft())
+        attribute.dest->moveLeft(target.width() - attribute.dest->right() - 1);
+    drawImage(painter, target, drawn, attribute);
 }
 
 void SkinControl::paintBackground(QPainter& painter) const {

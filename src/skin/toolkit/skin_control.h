@@ -53,7 +53,7 @@ class SkinControl {
 
   protected:
     SkinWindow* skinWindow() const;
-    QPixmap picture(const QString& image, ImageSpec* spec = nullptr) const;
+    QPixmap picture(const QString& image, ImageAttribute* attribute = nullptr) const;
     // Background colour, background picture and border, in that order.
     void paintBackground(QPainter& painter) const;
     void paintImage(QPainter& painter, const QRect& target, const QString& image) const;

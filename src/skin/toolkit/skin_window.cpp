@@ -186,8 +186,8 @@ void SkinWindow::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(rect(), m_cornerRadius, m_cornerRadius);
     }
     if (!m_backgroundImage.isEmpty()) {
-        if (const auto spec = parseImageSpec(m_backgroundImage))
-            drawImage(painter, rect(), m_images.pixmap(spec->file), *spec);
+        if (const auto attribute = parseImageAttribute(m_backgroundImage))
+            drawImage(painter, rect(), m_images.pixmap(attribute->file), *attribute);
     }
 }
 
