@@ -23,6 +23,12 @@ void SkinControl::setText(const QString& text) {
     m_widget->update();
 }
 
+void SkinControl::useDefaultDisabledTextColor(const QColor& colour) {
+    if (m_disabledTextColorFromSkin) return;
+    m_disabledTextColor = colour;
+    m_widget->update();
+}
+
 void SkinControl::setBackgroundImage(const QString& image) {
     m_backgroundImage = image;
     m_widget->update();
@@ -65,6 +71,7 @@ bool SkinControl::applyAttribute(const std::string& name, const std::string& val
         m_textColor = parseColor(value).value_or(m_textColor);
     } else if (name == "disabledtextcolor") {
         m_disabledTextColor = parseColor(value).value_or(m_disabledTextColor);
+        m_disabledTextColorFromSkin = true;
     } else if (name == "font") {
         m_font = parseInt(value).value_or(-1);
     } else if (name == "textpadding") {

@@ -43,6 +43,8 @@ class SkinControl {
 
     virtual QString text() const { return m_text; }
     virtual void setText(const QString& text);
+    // The window's colour for disabled text, unless the skin gave one.
+    void useDefaultDisabledTextColor(const QColor& colour);
     QString backgroundImage() const { return m_backgroundImage; }
     void setBackgroundImage(const QString& image);
 
@@ -64,6 +66,7 @@ class SkinControl {
     QString m_text;
     QColor m_textColor = QColor(0x33, 0x33, 0x33);
     QColor m_disabledTextColor = QColor(0xA0, 0xA0, 0xA0);
+    bool m_disabledTextColorFromSkin = false;
     int m_font = -1;
     QMargins m_textPadding;
     Qt::Alignment m_align = Qt::AlignLeft | Qt::AlignVCenter;

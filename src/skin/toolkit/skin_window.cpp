@@ -100,6 +100,10 @@ void SkinWindow::setControlFixedHeight(const QString& name, int height) {
     if (SkinControl* found = control(name)) found->setFixedHeightHint(height);
 }
 
+void SkinWindow::setDisabledTextColor(const QColor& colour) {
+    for (SkinControl* found : std::as_const(m_controls)) found->useDefaultDisabledTextColor(colour);
+}
+
 int SkinWindow::selectedTab(const QString& name) const {
     const auto* tab = find<SkinTabLayout>(name);
     return tab ? tab->currentIndex() : -1;

@@ -53,6 +53,8 @@ class SkinWindow : public QWidget {
     void setControlBackground(const QString& name, const QString& image);
     void setControlFixedWidth(const QString& name, int width);
     void setControlFixedHeight(const QString& name, int height);
+    // Text colour of disabled controls whose skin names none.
+    void setDisabledTextColor(const QColor& colour);
     // Tab layouts: the selected page; -1 when there is no such tab layout.
     int selectedTab(const QString& name) const;
     bool selectTab(const QString& name, int index);

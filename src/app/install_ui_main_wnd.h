@@ -1,0 +1,151 @@
+// The installer's main window: settings page, running page and the hidden
+// data page of the skin, the product record, and the reactions to the user.
+// Members keep the names the rest of the installer knows them by.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/screen_size.h"
+#include "app/window_services.h"
+#include "config/configure.h"
+#include "install/panel_toggles.h"
+#include "skin/toolkit/skin_window.h"
+
+namespace skin {
+class SkinButton;
+class SkinOption;
+class SkinLabel;
+class SkinContainer;
+class SkinTabLayout;
+class SkinCombo;
+class SkinEdit;
+class SkinProgress;
+class SkinControl;
+}  // namespace skin
+
+inline constexpr int kMsgShowPanelButtons = skin::kWmUser + 1;
+inline constexpr int kMsgRunEnded = skin::kWmUser + 2;
+inline constexpr int kMsgDeletePackage = skin::kWmUser + 4;
+
+inline constexpr int kWindowWidth = 650;
+inline constexpr int kCompactHeight = 360;
+inline constexpr int kFullHeight = 560;
+
+class InstallUIMainWnd : public skin::SkinWindow {
+  public:
+    explicit InstallUIMainWnd(app::WindowServices services);
+    ~InstallUIMainWnd() override;
+
+    // Loads "InstallMainWnd.xml" and runs InitWindow; false when the skin
+    // cannot be built.
+    bool Create();
+
+    void RequestClose();
+    void SetCompactHeight(bool compact);
+    void ShowMessageBox(int kind);
+    void DetectLanguage();
+    void SelectLanguageItem(int index);
+    void ApplyLanguage();
+    QString GetFontName() const;
+    int BrowseInstallFolder();
+    bool UpdateSpaceLabels(const QString& folder);
+    std::string GetPackageBaseName() const;
+    std::string GetPackageFileName() const;
+    // Fills the download folder and product folder name; 1 on success, 0
+    // while the configuration is not Loaded or no folder can be used.
+    int InitDefaultPaths(std::string& downloadDir, std::string& productName,
+                         std::string& downloadUrl) const;
+    // The run's work folder (temp + package base name + "/"), made when
+    // missing; false when it cannot be used.
+    bool PrepareDownloadFolder(std::string& workFolder) const;
+    // Removes the downloaded package and its resume file; failures are ignored.
+    void DeleteDownloadedPackage() const;
+
+    const app::WindowServices& services() const { return m_services; }
+
+    // Controls, looked up by name in InitWindow.
+    skin::SkinButton* m_pMinBtn = nullptr;
+    skin::SkinButton* m_pCloseBtn = nullptr;
+    skin::SkinButton* m_pInstallBtn = nullptr;
+    skin::SkinOption* m_pLicenseCheck = nullptr;
+    skin::SkinLabel* m_pLicenseLink = nullptr;
+    skin::SkinButton* m_pSettingBtn = nullptr;
+    skin::SkinTabLayout* m_pSetLayout = nullptr;
+    skin::SkinControl* m_pLicenseTextLayout = nullptr;
+    skin::SkinLabel* m_pLicenseText = nullptr;
+    skin::SkinCombo* m_pLanguageCombo = nullptr;
+    skin::SkinEdit* m_pPathEdit = nullptr;
+    skin::SkinLabel* m_pSpaceNeedLabel = nullptr;
+    skin::SkinLabel* m_pSpaceFreeLabel = nullptr;
+    skin::SkinOption* m_pImprovementCheck = nullptr;
+    skin::SkinTabLayout* m_pPageLayout = nullptr;
+    skin::SkinLabel* m_pFailRetryText = nullptr;
+    skin::SkinLabel* m_pFailAdviceText = nullptr;
+    skin::SkinControl* m_pWarningImage = nullptr;
+    skin::SkinLabel* m_pStartShortcutText = nullptr;
+    skin::SkinButton* m_pStartBtn = nullptr;
+    skin::SkinControl* m_pBackgroundLayout = nullptr;
+    skin::SkinTabLayout* m_pMainTab = nullptr;
+    skin::SkinProgress* m_pProgress = nullptr;
+    skin::SkinLabel* m_pProgressLabel = nullptr;
+    skin::SkinControl* m_pImagePlay = nullptr;
+    std::vector<skin::SkinOption*> m_slideOptions;
+
+    std::unique_ptr<CConfigure> m_pConfig;
+    std::int32_t m_nDownloaderId = 0;
+    std::int32_t m_nGifDuration = 0;
+    std::int32_t m_nNeedStart = 0;
+    int m_nLanguage = 0;
+    int m_nCloseMode = 2;
+    bool m_bRetry = false;
+    std::string m_strProgressFormat;
+    std::string m_strSpaceNeedFormat;
+    std::string m_strSpaceFreeFormat;
+    float m_fFreeSpaceGB = 0;
+    std::string m_strDefaultRoot;
+    std::string m_strProductFolder;
+    std::string m_strDownloadDir;
+    std::string m_strLogPath;
+    std::string m_strInstallDir;
+    std::string m_strAdviceUrl;
+    int m_nSlideCount = 0;
+    int m_nSlideInterval = 0;
+    int m_nSlidePos = 0;
+
+  protected:
+    void initWindow() override;
+    void notify(const skin::Notification& notification) override;
+    bool handleMessage(const skin::WindowMessage& message) override;
+    bool onSystemClose() override;
+
+  private:
+    // Start-up.
+    void InitWindow();
+    void lookUpControls();
+    int countSlidePictures() const;
+    std::string configureLabel(const char* name) const;
+    void loadConfiguration(std::int32_t siteId, std::int32_t languageId);
+    void setUpDefaultPaths();
+    void logStartFacts(std::int32_t siteId, std::int32_t languageId,
+                       const ScreenSize& screen) const;
+    void reportStart(const ScreenSize& screen);
+
+    // Reactions.
+    void onClick(const skin::Notification& notification);
+    void onLink(const skin::Notification& notification);
+    void onItemSelect(const skin::Notification& notification);
+    void onLicenceCheckClick();
+    void applyPanelStep(const install::PanelStep& step);
+    void report(const std::string& category, const std::string& action,
+                const std::string& label = {}, bool sendNow = false) const;
+
+    void showFreeSpace();
+    void showSpaceNeeded();
+
+    app::WindowServices m_services;
+    install::PanelFlags m_panels;
+};

@@ -1,0 +1,5 @@
+#include "app/setup_entry.h"
+
+int main(int argc, char** argv) {
+    app::runSetup(argc, argv);
+}

@@ -1,0 +1,33 @@
+// A skinned modal message box of one kind, with texts in the current
+// language. It owns itself: it is deleted once its window has closed.
+#pragma once
+
+#include "app/window_services.h"
+#include "skin/toolkit/skin_window.h"
+
+class InstallUIMainWnd;
+
+class MessageBoxWnd : public skin::SkinWindow {
+  public:
+    MessageBoxWnd(const app::WindowServices& services, int kind, int language);
+
+    // Builds the box, restores a minimised owner, centres the box over it and
+    // waits until the box closes. Returns the box's close code.
+    int ShowModal(InstallUIMainWnd* owner);
+
+  protected:
+    void initWindow() override;
+    void notify(const skin::Notification& notification) override;
+    bool handleKey(int key) override;
+    void onFinalMessage() override;
+
+  private:
+    void fillTexts();
+    void onClick(const QString& sender);
+    void askOwnerToDeletePackage();
+
+    const app::WindowServices& m_services;
+    const int m_kind;
+    const int m_language;
+    InstallUIMainWnd* m_owner = nullptr;
+};

@@ -1,0 +1,101 @@
+#include "app/setup_entry.h"
+
+#include <easylogging++.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+#include "app/install_ui_main_wnd.h"
+#include "app/window_services.h"
+#include "base/logging.h"
+#include "base/registry_roots.h"
+#include "base/settings_defaults.h"
+#include "install/entry_rules.h"
+#include "install/firewall_registration.h"
+#include "platform/instance_lock.h"
+#include "skin/toolkit/font_table.h"
+
+namespace app {
+namespace {
+
+constexpr int kScreenshotDelayMs = 3000;
+
+// Held for the life of the process; the finished-state close lets it go.
+std::unique_ptr<platform::InstanceLock> g_instanceLock;
+
+// Without the word "debug" nothing written to standard output is seen.
+void discardStandardOutput() {
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (devNull < 0) return;
+    std::fflush(stdout);
+    ::dup2(devNull, STDOUT_FILENO);
+    ::close(devNull);
+}
+
+std::string runningExecutable() {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/self/exe", error).string();
+}
+
+// Development builds can save the window as a picture and close it, for
+// runs without anyone watching (QH_SCREENSHOT=<file.png>).
+void scheduleScreenshot(InstallUIMainWnd& window) {
+    if (!base::defaults::kAllowEnvironmentOverrides) return;
+    const char* file = std::getenv("QH_SCREENSHOT");
+    if (!file || !*file) return;
+    const QString path = QString::fromLocal8Bit(file);
+    QTimer::singleShot(kScreenshotDelayMs, &window, [&window, path] {
+        if (!window.grab().save(path))
+            std::fprintf(stderr, "Setup: cannot write %s\n", qPrintable(path));
+        window.close();
+    });
+}
+
+}  // namespace
+
+void runSetup(int argc, char** argv) {
+    if (!install::isDebugCommandLine(argc, argv)) discardStandardOutput();
+    std::fputs("test", stdout);
+    std::fflush(stdout);
+    base::initLogging();
+
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    skin::installFontSubstitutions();
+
+    install::RegisterWithFirewall(runningExecutable(),
+                                  base::registryStore(platform::RegistryRoot::Machine), stdout);
+    std::fflush(stdout);
+
+    std::string error;
+    WindowServices services = processServices(error);
+    if (!services.skin) exitProcess();
+    services.releaseInstanceLock = [] { g_instanceLock.reset(); };
+
+    // The window owns itself for the life of the process, which ends with
+    // exitProcess, so it is never deleted.
+    auto* window = new InstallUIMainWnd(std::move(services));
+    if (!window->Create()) exitProcess();
+
+    g_instanceLock = std::make_unique<platform::InstanceLock>(
+        install::instanceLockName(window->m_nDownloaderId));
+    if (g_instanceLock->result() == platform::InstanceLock::Result::AlreadyExists) {
+        LOG(INFO) << " Already exist instance, id is: " << window->m_nDownloaderId;
+        exitProcess();
+    }
+
+    window->centerOver(nullptr);
+    window->show();
+    window->activateWindow();
+    scheduleScreenshot(*window);
+    QApplication::exec();
+    exitProcess();
+}
+
+}  // namespace app

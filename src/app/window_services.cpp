@@ -1,0 +1,51 @@
+#include "app/window_services.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <cstdlib>
+
+#include "base/funtion_impl.h"
+#include "base/logging.h"
+#include "base/registry_roots.h"
+#include "platform/ui_language.h"
+#include "report/usage_reporter.h"
+#include "skin/archive/embedded_skin.h"
+
+namespace app {
+
+WindowServices processServices(std::string& error) {
+    WindowServices services;
+    services.skin = skin::embeddedSkin(error);
+    services.report = [](const std::string& category, const std::string& action,
+                         const std::string& label, bool sendNow) {
+        return CUsageReporter::Instance().Report(category, action, label, sendNow);
+    };
+    services.setProductInfo = [](std::int32_t siteId, const std::string& productName,
+                                 const std::string& downloadUrl) {
+        CUsageReporter::Instance().SetProductInfo(siteId, productName, downloadUrl);
+    };
+    services.makeConfigure = [](std::int32_t downloaderId, std::int32_t languageId,
+                                std::int32_t siteId) {
+        return std::make_unique<CConfigure>(downloaderId, languageId, siteId);
+    };
+    services.machineStore = [] { return base::registryStore(platform::RegistryRoot::Machine); };
+    services.uiLanguageId = [] { return platform::userUiLanguageId(); };
+    services.uiLocaleName = [] { return FuntionImpl::UiLocaleName(); };
+    services.pickFolder = [](QWidget* owner) -> std::optional<QString> {
+        const QString folder = QFileDialog::getExistingDirectory(owner);
+        if (folder.isEmpty()) return std::nullopt;
+        return folder;
+    };
+    services.quitMessageLoop = [] { QCoreApplication::quit(); };
+    services.exitProcess = [] { exitProcess(); };
+    services.releaseInstanceLock = [] {};
+    return services;
+}
+
+void exitProcess() {
+    base::flushLog();
+    std::fflush(stdout);
+    std::_Exit(0);
+}
+
+}  // namespace app

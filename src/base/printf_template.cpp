@@ -1,0 +1,79 @@
+#include "base/printf_template.h"
+
+#include <cstdio>
+#include <optional>
+
+namespace base {
+namespace {
+
+// Width and precision beyond three digits are refused: no translated text
+// needs them, and they would only ask snprintf for huge outputs.
+constexpr int kMaxNumberDigits = 3;
+
+constexpr std::string_view kFlags = "-+ #0";
+constexpr std::string_view kDoubleConversions = "fFeEgGaA";
+constexpr std::string_view kStringConversions = "s";
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Skips up to kMaxNumberDigits digits at pos; false when there are more.
+bool skipNumber(std::string_view pattern, std::size_t& pos) {
+    int digits = 0;
+    while (pos < pattern.size() && isDigit(pattern[pos])) {
+        if (++digits > kMaxNumberDigits) return false;
+        ++pos;
+    }
+    return true;
+}
+
+// True when the pattern holds exactly one conversion besides "%%" and its
+// letter is one of `allowed`.
+bool hasSingleConversion(std::string_view pattern, std::string_view allowed) {
+    int conversions = 0;
+    std::size_t pos = 0;
+    while ((pos = pattern.find('%', pos)) != std::string_view::npos) {
+        ++pos;
+        if (pos < pattern.size() && pattern[pos] == '%') {
+            ++pos;
+            continue;
+        }
+        while (pos < pattern.size() && kFlags.find(pattern[pos]) != std::string_view::npos) ++pos;
+        if (!skipNumber(pattern, pos)) return false;
+        if (pos < pattern.size() && pattern[pos] == '.') {
+            ++pos;
+            if (!skipNumber(pattern, pos)) return false;
+        }
+        if (pos >= pattern.size() || allowed.find(pattern[pos]) == std::string_view::npos) {
+            return false;
+        }
+        ++pos;
+        if (++conversions > 1) return false;
+    }
+    return conversions == 1;
+}
+
+template <typename Value>
+std::optional<std::string> format(const std::string& pattern, Value value) {
+    const int length = std::snprintf(nullptr, 0, pattern.c_str(), value);
+    if (length < 0) return std::nullopt;
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    std::snprintf(text.data(), text.size(), pattern.c_str(), value);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+}  // namespace
+
+std::string formatWithDouble(std::string_view pattern, double value) {
+    if (!hasSingleConversion(pattern, kDoubleConversions)) return std::string(pattern);
+    return format(std::string(pattern), value).value_or(std::string(pattern));
+}
+
+std::string formatWithString(std::string_view pattern, std::string_view value) {
+    if (!hasSingleConversion(pattern, kStringConversions)) return std::string(pattern);
+    return format(std::string(pattern), std::string(value).c_str()).value_or(std::string(pattern));
+}
+
+}  // namespace base

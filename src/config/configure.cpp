@@ -1,0 +1,58 @@
+// The record's life: construction, reset, the skin's labels and the order in
+// which the window loads it.
+#include "config/configure.h"
+
+#include "config/record_fields.h"
+#include "platform/paths.h"
+
+CConfigure::CConfigure(std::int32_t downloaderId, std::int32_t languageId, std::int32_t siteId)
+    : CConfigure(downloaderId, languageId, siteId,
+                 std::shared_ptr<IWebLog>(CreateExportObj(), DestroyExportObj),
+                 platform::UserFolders().temp()) {}
+
+CConfigure::CConfigure(std::int32_t downloaderId, std::int32_t languageId, std::int32_t siteId,
+                       std::shared_ptr<IWebLog> client, std::filesystem::path traceFolder)
+    : Downloader_id(downloaderId),
+      Site_id(siteId),
+      Language_id(languageId),
+      m_client(std::move(client)),
+      m_traceFolder(std::move(traceFolder)) {}
+
+CConfigure::~CConfigure() = default;
+
+void CConfigure::Reset() {
+    Filesize = 0;
+    Software_id = 0;
+    state = Empty;
+    source = None;
+    for (std::string* text : {&Software_name, &Software_version, &Download_url, &Md5, &Process_name,
+                              &Install_url, &Banner_url, &Licensefile_url}) {
+        text->clear();
+    }
+    downloadUrls.clear();
+}
+
+int CConfigure::LoadFromFile(const LabelLookup& labels) {
+    Reset();
+    for (const auto& field : config::detail::labelFields()) {
+        config::detail::assignField(*this, field, labels(field.name),
+                                    config::detail::NoNumber::StoreZero);
+    }
+    Downloader_type = 3;
+    state = Loaded;
+    source = File;
+    config::detail::appendDownloadUrls(*this);
+    return 1;
+}
+
+namespace config {
+
+void loadProductConfiguration(CConfigure& record, const CConfigure::LabelLookup& labels) {
+    for (int attempt = 0; attempt < kServerAttempts && record.state != Loaded; ++attempt) {
+        record.GetDownloaderInfo();
+        record.LoadFromXml();
+    }
+    if (record.state != Loaded) record.LoadFromFile(labels);
+}
+
+}  // namespace config

@@ -1,0 +1,32 @@
+// Texts of the language files in the embedded skin package. The package is
+// read-only after it is loaded, so any thread may look texts up.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "skin/data/skin_package.h"
+
+namespace install {
+
+// The labels (key, text) of a group of the language file, in document
+// order; nothing when the file or the group is missing.
+using TextGroup = std::vector<std::pair<std::string, std::string>>;
+std::optional<TextGroup> languageGroup(const skin::SkinPackage& package, int language,
+                                       std::string_view group);
+
+// One text; empty when the file, the group or the key is missing.
+std::string languageText(const skin::SkinPackage& package, std::string_view group,
+                         std::string_view key, int language);
+
+}  // namespace install
+
+namespace FuntionImpl {
+
+// languageText over the embedded skin package.
+std::string GetLanguageText(std::string_view group, std::string_view key, int language);
+
+}  // namespace FuntionImpl

@@ -1,0 +1,56 @@
+// Where things go: the installation folder the user sees, the download
+// folder and the package's local names. Names that come from the product
+// configuration are made single path components first, so that no answer of
+// the configuration service can place a file outside its folder.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/paths.h"
+
+class CConfigure;
+
+namespace install {
+
+inline constexpr const char* kInstallFolderName = "Quornhaven";
+
+// One harmless path component: "/", "\" and control characters become "_",
+// a name of dots only becomes "_", and the result is cut to 128 bytes at a
+// UTF-8 character boundary. An empty name stays empty.
+std::string safePathComponent(std::string_view name);
+
+// The text of Download_url after its last "/" up to the first "." after
+// it; Software_name when there is no "/" or no "." after it. Sanitised; an
+// empty result becomes "Quornhaven".
+std::string packageBaseName(const CConfigure& config);
+
+// Download_url's last segment without its last ".", then Software_version,
+// then ".exe" when Extra_download_url ends in ".exe", else ".apk".
+// Sanitised; empty while the record is not Loaded.
+std::string packageFileName(const CConfigure& config);
+
+// Program Files + "/Quornhaven"; empty when there is no such folder.
+std::filesystem::path defaultInstallRoot(const platform::UserFolders& folders);
+
+// A picked folder with "/Quornhaven" appended unless it already contains
+// "Quornhaven"; "\" typed by the user counts as "/".
+std::string pickedInstallPath(std::string_view picked);
+
+struct DefaultPaths {
+    std::filesystem::path downloadDir;  // no trailing "/"
+    std::string productFolder;          // Software_name as a path component
+    std::string downloadUrl;
+};
+
+// The download folder: temp + package base name for an installer product
+// (Extra_download_url ends in ".exe"), else desktop + package base name.
+// The folder is created private (0700) and used only when it is a real
+// folder of this user that nobody else can write. Nothing while the record
+// is not Loaded or no folder can be used.
+std::optional<DefaultPaths> initDefaultPaths(const CConfigure& config,
+                                             const platform::UserFolders& folders);
+
+}  // namespace install

@@ -1,0 +1,23 @@
+#include "platform/disk_space.h"
+
+#include <sys/statvfs.h>
+
+#include <system_error>
+
+namespace platform {
+
+std::optional<DiskSpace> diskSpace(const std::filesystem::path& folder) {
+    std::filesystem::path existing = folder;
+    std::error_code error;
+    while (!std::filesystem::exists(existing, error)) {
+        std::filesystem::path parent = existing.parent_path();
+        if (parent.empty() || parent == existing) return std::nullopt;
+        existing = std::move(parent);
+    }
+    struct statvfs info {};
+    if (statvfs(existing.c_str(), &info) != 0) return std::nullopt;
+    return DiskSpace{static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize,
+                     static_cast<std::uint64_t>(info.f_bfree) * info.f_frsize};
+}
+
+}  // namespace platform

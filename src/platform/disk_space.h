@@ -1,0 +1,19 @@
+// Free space of the file system that holds a folder.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+namespace platform {
+
+struct DiskSpace {
+    std::uint64_t availableToUser = 0;  // what this user may still write
+    std::uint64_t totalFree = 0;        // including blocks kept for root
+};
+
+// For a folder that does not exist yet, its nearest existing ancestor counts.
+// Nothing when no ancestor can be examined.
+std::optional<DiskSpace> diskSpace(const std::filesystem::path& folder);
+
+}  // namespace platform

@@ -1,0 +1,169 @@
+// The main window over test services: the embedded skin, a recorded
+// reporter, folders and registry in a temporary folder, a configuration
+// service that answers as the test says, and endings that are only counted.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/install_ui_main_wnd.h"
+#include "skin/archive/embedded_skin.h"
+#include "support/temp_dir.h"
+
+namespace apptest {
+
+struct Event {
+    std::string category;
+    std::string action;
+    std::string label;
+    bool sendNow = false;
+    bool operator==(const Event&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Event& e) {
+    return out << "(" << e.category << ", " << e.action << ", " << e.label << ")"
+               << (e.sendNow ? " now" : "");
+}
+
+// A configuration service that gives the same answer every time; no answer
+// means it cannot be reached.
+class ScriptedConfigService : public IWebLog {
+  public:
+    explicit ScriptedConfigService(std::optional<std::string> answer)
+        : m_answer(std::move(answer)) {}
+    ~ScriptedConfigService() override = default;
+
+    int QueryDownloader(const char** answerOut, int, int, int) override {
+        ++requests;
+        if (!m_answer) return -1;
+        *answerOut = m_answer->c_str();
+        return 0;
+    }
+    int AddUserLog(int, int, const char*, int, int, int, const char*, int, int) override {
+        return -1;
+    }
+    int GetUserIdentity(const char**, const char**) override { return 0; }
+    int QueryTools(const char**, int, int) override { return -1; }
+    int ReportLog(int, const char*, const char*, const char*) override { return -1; }
+    int SendEvent(const char*, const char*, const char*, const char*, const char*, const char*,
+                  const char*) override {
+        return -1;
+    }
+
+    int requests = 0;
+
+  private:
+    std::optional<std::string> m_answer;
+};
+
+struct Harness {
+    testsupport::TempDir dir;
+    std::mutex eventsLock;
+    std::vector<Event> events;
+    std::optional<std::string> configAnswer;  // nothing: the service is down
+    std::uint16_t uiLanguage = 1033;
+    std::optional<QString> pickedFolder;
+    int quits = 0;
+    int exits = 0;
+    int lockReleases = 0;
+    struct Product {
+        std::int32_t siteId;
+        std::string name;
+        std::string url;
+    };
+    std::optional<Product> product;
+
+    std::map<std::string, std::string> environment() const {
+        return {{"HOME", (dir / "home").string()},
+                {"TMPDIR", (dir / "tmp").string()},
+                {"XDG_DATA_HOME", (dir / "data").string()}};
+    }
+
+    app::WindowServices services() {
+        std::filesystem::create_directories(dir / "tmp");
+        std::filesystem::create_directories(dir / "home");
+        app::WindowServices s;
+        std::string error;
+        s.skin = skin::embeddedSkin(error);
+        s.report = [this](const std::string& c, const std::string& a, const std::string& l,
+                          bool now) {
+            std::lock_guard lock(eventsLock);
+            events.push_back({c, a, l, now});
+            return 0;
+        };
+        s.setProductInfo = [this](std::int32_t site, const std::string& name,
+                                  const std::string& url) {
+            product = Product{site, name, url};
+        };
+        s.makeConfigure = [this](std::int32_t id, std::int32_t language, std::int32_t site) {
+            return std::make_unique<CConfigure>(
+                id, language, site, std::make_shared<ScriptedConfigService>(configAnswer),
+                dir / "tmp");
+        };
+        const auto env = environment();
+        s.folders =
+            platform::UserFolders([env](const std::string& name) -> std::optional<std::string> {
+                const auto found = env.find(name);
+                if (found == env.end()) return std::nullopt;
+                return found->second;
+            });
+        const auto store = dir / "machine.db";
+        s.machineStore = [store] { return platform::Registry(store); };
+        s.uiLanguageId = [this] { return uiLanguage; };
+        s.uiLocaleName = [] { return std::string("English_United States"); };
+        s.pickFolder = [this](QWidget*) { return pickedFolder; };
+        s.quitMessageLoop = [this] { ++quits; };
+        s.exitProcess = [this] { ++exits; };
+        s.releaseInstanceLock = [this] { ++lockReleases; };
+        return s;
+    }
+
+    std::unique_ptr<InstallUIMainWnd> start() {
+        auto window = std::make_unique<InstallUIMainWnd>(services());
+        EXPECT_TRUE(window->Create());
+        return window;
+    }
+
+    std::vector<Event> takeEvents() {
+        std::lock_guard lock(eventsLock);
+        return std::exchange(events, {});
+    }
+    long count(const std::string& action) {
+        std::lock_guard lock(eventsLock);
+        return std::count_if(events.begin(), events.end(),
+                             [&](const Event& e) { return e.action == action; });
+    }
+};
+
+// Runs the event loop until `done` holds or five seconds pass.
+inline bool processUntil(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(5000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// Runs the event loop for a while, for what must not happen.
+inline void processFor(int milliseconds) {
+    QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+inline void processPending() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+}  // namespace apptest
+
+inline void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}

@@ -1,0 +1,182 @@
+// The window's reactions: panels, the licence check box, minimising,
+// closing, the folder picker and its private messages.
+#include <QKeyEvent>
+
+#include "app/install_ui_main_wnd.h"
+#include "app_test_support.h"
+#include "skin/toolkit/skin_button.h"
+#include "skin/toolkit/skin_label.h"
+
+namespace {
+
+using apptest::Event;
+using apptest::Harness;
+
+void click(InstallUIMainWnd& window, const char* name) {
+    auto* button = window.find<skin::SkinButton>(name);
+    ASSERT_TRUE(button) << name;
+    button->click();
+}
+
+void clickLicenceLink(InstallUIMainWnd& window) {
+    auto* link = window.find<skin::SkinLabel>("license_link");
+    ASSERT_TRUE(link);
+    emit link->linkActivated("link:0");
+}
+
+class MainWindowActions : public testing::Test {
+  protected:
+    void SetUp() override {
+        window = harness.start();
+        window->show();
+        apptest::processPending();
+        harness.takeEvents();
+    }
+
+    Harness harness;
+    std::unique_ptr<InstallUIMainWnd> window;
+};
+
+TEST_F(MainWindowActions, SettingsButtonOpensClosesAndReopensThePanel) {
+    const std::pair<int, int> expected[] = {{560, 1}, {360, 1}, {560, 1}};
+    for (const auto& [height, panel] : expected) {
+        click(*window, "install_setting");
+        EXPECT_EQ(window->height(), height);
+        EXPECT_EQ(window->width(), 650);
+        EXPECT_EQ(window->selectedTab("set_layout"), panel);
+    }
+    EXPECT_EQ(harness.takeEvents(),
+              (std::vector<Event>{{"DownloaderInfo00", "DownloadSetting", ""},
+                                  {"DownloaderInfo00", "DownloadSetting", ""}}));
+}
+
+TEST_F(MainWindowActions, LicenceLinkThenSettingsSwitchesPanelsWithoutResizing) {
+    clickLicenceLink(*window);
+    EXPECT_EQ(window->height(), 560);
+    EXPECT_EQ(window->selectedTab("set_layout"), 0);
+    EXPECT_TRUE(harness.takeEvents().empty());
+
+    click(*window, "install_setting");
+    EXPECT_EQ(window->height(), 560);
+    EXPECT_EQ(window->selectedTab("set_layout"), 1);
+    EXPECT_EQ(harness.takeEvents(),
+              (std::vector<Event>{{"DownloaderInfo00", "DownloadSetting", ""}}));
+
+    // The link on the settings panel shows the licence again; on its own
+    // panel it closes it.
+    clickLicenceLink(*window);
+    EXPECT_EQ(window->selectedTab("set_layout"), 0);
+    EXPECT_EQ(window->height(), 560);
+    clickLicenceLink(*window);
+    EXPECT_EQ(window->height(), 360);
+}
+
+TEST_F(MainWindowActions, LicenceCheckBoxDisablesAndEnablesInstall) {
+    auto* install = window->find<skin::SkinButton>("install_btn");
+    ASSERT_TRUE(install);
+    EXPECT_TRUE(install->isEnabled());
+
+    click(*window, "license_checkbox");
+    EXPECT_FALSE(install->isEnabled());
+    EXPECT_EQ(harness.takeEvents(),
+              (std::vector<Event>{{"DownloaderInfo00", "DisagreeTermsService", ""}}));
+
+    click(*window, "license_checkbox");
+    EXPECT_TRUE(install->isEnabled());
+    EXPECT_EQ(harness.takeEvents(), (std::vector<Event>{{"DownloaderInfo", "AgreeProxy", ""}}));
+}
+
+TEST_F(MainWindowActions, MinimiseButtonsAndTheEndOfRunMessageRestores) {
+    click(*window, "minbtn");
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_EQ(harness.takeEvents(), (std::vector<Event>{{"DownloaderInfo", "ClickHide", ""}}));
+
+    window->showNormal();
+    window->resize(650, 560);
+    click(*window, "install_minbtn");
+    EXPECT_TRUE(window->isMinimized());
+    EXPECT_TRUE(harness.takeEvents().empty());
+
+    window->postMessage(kMsgRunEnded);
+    ASSERT_TRUE(apptest::processUntil([&] { return !window->isMinimized(); }));
+    EXPECT_EQ(window->size(), QSize(650, 360));
+}
+
+TEST_F(MainWindowActions, EscapeAndEnterDoNotCloseTheWindow) {
+    for (int key : {Qt::Key_Escape, Qt::Key_Return}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &press);
+    }
+    apptest::processPending();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(harness.quits, 0);
+    EXPECT_TRUE(harness.takeEvents().empty());
+}
+
+TEST_F(MainWindowActions, SystemCloseReportsAtOnceAndQuitsWithoutAQuestion) {
+    window->close();
+    EXPECT_EQ(harness.takeEvents(), (std::vector<Event>{{"CrashRate", "Close", "", true}}));
+    EXPECT_EQ(harness.quits, 1);
+}
+
+TEST_F(MainWindowActions, CloseAfterARunQuitsAndLetsTheLockGo) {
+    window->m_nCloseMode = 1;
+    click(*window, "closebtn");
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(harness.lockReleases, 1);
+    EXPECT_EQ(harness.quits, 1);
+    EXPECT_EQ(harness.takeEvents(),
+              (std::vector<Event>{{"CrashRate", "Close", "", true},
+                                  {"DownloaderInfo", "CloseInstallCompleteWindow", ""}}));
+}
+
+TEST_F(MainWindowActions, FolderPickerAppliesThePickedPathRule) {
+    const struct {
+        std::optional<QString> picked;
+        QString shown;
+        int result;
+    } cases[] = {
+        {std::nullopt, "", -1},
+        {QString(), "", -1},
+        {"/", "/Quornhaven", 0},
+        {"/mnt/d/Tools", "/mnt/d/Tools/Quornhaven", 0},
+        {"/srv/Quornhaven/apps", "/srv/Quornhaven/apps", 0},
+    };
+    const QString before = window->controlText("install_file_path_edit");
+    for (const auto& c : cases) {
+        harness.pickedFolder = c.picked;
+        EXPECT_EQ(window->BrowseInstallFolder(), c.result);
+        EXPECT_EQ(window->controlText("install_file_path_edit"), c.result == 0 ? c.shown : before);
+        const auto events = harness.takeEvents();
+        EXPECT_EQ(events.size(), c.result == 0 ? 1u : 0u);
+        if (c.result == 0) {
+            EXPECT_EQ(events[0], (Event{"DownloaderInfo00", "DownloadPath", ""}));
+        }
+    }
+}
+
+TEST_F(MainWindowActions, BrowseButtonReportsAndShowsTheFreeSpace) {
+    harness.pickedFolder = QString::fromStdString(harness.dir.path().string());
+    click(*window, "browser_btn");
+    const auto events = harness.takeEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0], (Event{"DownloaderInfo", "ClickBrowse", ""}));
+    EXPECT_GT(window->m_fFreeSpaceGB, 0.0f);
+    // "Free space: %.1fGB" formatted with the measured value.
+    const QString shown = window->controlText("space_free");
+    EXPECT_TRUE(shown.startsWith("Free space: ")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith("GB")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains('%'));
+}
+
+TEST_F(MainWindowActions, PanelButtonsComeBackOnlyWhenTheirMessageIsHandled) {
+    window->ApplyLanguage();
+    EXPECT_FALSE(window->isControlVisible("license_link"));
+    EXPECT_FALSE(window->isControlVisible("install_setting"));
+    ASSERT_TRUE(apptest::processUntil([&] {
+        return window->isControlVisible("license_link") &&
+               window->isControlVisible("install_setting");
+    }));
+}
+
+}  // namespace

@@ -1,0 +1,225 @@
+// Skinned message boxes: texts and buttons by kind, what their buttons do,
+// and boxes shown for a worker thread.
+#include <QKeyEvent>
+#include <QTimer>
+#include <atomic>
+#include <fstream>
+#include <thread>
+
+#include "app/install_ui_main_wnd.h"
+#include "app/message_box_wnd.h"
+#include "app/window_services.h"
+#include "app_test_support.h"
+#include "install/language_texts.h"
+#include "skin/toolkit/skin_button.h"
+
+namespace {
+
+using apptest::Event;
+using apptest::Harness;
+
+constexpr int kFrench = 5;
+
+MessageBoxWnd* shownBox() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = dynamic_cast<MessageBoxWnd*>(widget); box && box->isVisible()) return box;
+    }
+    return nullptr;
+}
+
+// Runs `act` on the box once it shows. The box's modal loop runs inside
+// whatever processes events, so this polls from a timer instead of waiting.
+void whenBoxShows(std::function<void(MessageBoxWnd&)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
+        MessageBoxWnd* box = shownBox();
+        if (!box) return;
+        timer->stop();
+        timer->deleteLater();
+        act(*box);
+    });
+    timer->start();
+}
+
+void press(MessageBoxWnd& box, const char* name) {
+    auto* button = box.find<skin::SkinButton>(name);
+    ASSERT_TRUE(button) << name;
+    button->click();
+}
+
+class MessageBoxes : public testing::Test {
+  protected:
+    void SetUp() override {
+        window = harness.start();
+        window->show();
+        apptest::processPending();
+        harness.takeEvents();
+    }
+    std::string text(const char* key) const {
+        return install::languageText(*window->services().skin, "message_page", key,
+                                     window->m_nLanguage);
+    }
+
+    Harness harness;
+    std::unique_ptr<InstallUIMainWnd> window;
+};
+
+TEST_F(MessageBoxes, EveryKindShowsItsTextsAndButtonsInTheCurrentLanguage) {
+    window->SelectLanguageItem(kFrench);
+    const struct {
+        int kind;
+        const char* describe;
+        const char* question;
+        const char* yes;
+        bool noShown;
+        const char* icon;
+    } cases[] = {
+        {2, "CancelDesText", "CancelQueText", "YesText", true, "skin/message_help.png"},
+        {3, "AppExistDesText", "AppExistQueText", "OkButtonText", false, "skin/message_help.png"},
+        {4, "PathErrorDesText", "", "OkButtonText", false, "skin/message_exclamation.png"},
+        {6, "InstallRunTimeOutDesText", "InstallRunTimeOutQueText", "ConfirmText", false,
+         "skin/message_exclamation.png"},
+        {7, "MD5FailDesText", "MD5FailQueText", "ConfirmText", false,
+         "skin/message_exclamation.png"},
+        {8, "UrlFailDexText", "UrlFailQueText", "ConfirmText", false,
+         "skin/message_exclamation.png"},
+        {9, "InternetFailDesText", "InternetFailQueText", "ConfirmText", false,
+         "skin/message_exclamation.png"},
+        {10, "InternetTimeoutDesText", "InternetTimeoutQueText", "ConfirmText", false,
+         "skin/message_exclamation.png"},
+        {11, "NoEnoughSpaceDesText", "", "OkButtonText", false, "skin/message_exclamation.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        bool seen = false;
+        whenBoxShows([&](MessageBoxWnd& box) {
+            seen = true;
+            EXPECT_EQ(box.size(), QSize(500, 190));
+            EXPECT_EQ(box.windowTitle(), "MSGUIDemo");
+            EXPECT_EQ(box.controlText("msg_describe").toStdString(), text(c.describe));
+            EXPECT_FALSE(text(c.describe).empty());
+            EXPECT_EQ(box.controlText("msg_question").toStdString(),
+                      *c.question ? text(c.question) : "");
+            EXPECT_EQ(box.controlText("btn_yes").toStdString(), text(c.yes));
+            EXPECT_EQ(box.isControlVisible("btn_no"), c.noShown);
+            EXPECT_EQ(box.control("iconimage")->backgroundImage(), c.icon);
+            press(box, c.kind == 2 ? "btn_no" : "btn_yes");
+        });
+        window->ShowMessageBox(c.kind);
+        EXPECT_TRUE(seen);
+        EXPECT_EQ(harness.exits, 0);
+    }
+}
+
+TEST_F(MessageBoxes, CancelQuestionNoKeepsGoingAndYesEndsTheProcessAfterReporting) {
+    whenBoxShows([](MessageBoxWnd& box) { press(box, "btn_no"); });
+    window->find<skin::SkinButton>("closebtn")->click();
+    EXPECT_EQ(harness.takeEvents(),
+              (std::vector<Event>{{"DownloaderInfo", "CloseDownloadWindow", ""}}));
+    EXPECT_EQ(harness.exits, 0);
+    EXPECT_EQ(harness.quits, 0);
+    EXPECT_TRUE(window->isVisible());
+
+    whenBoxShows([this](MessageBoxWnd& box) {
+        press(box, "btn_yes");
+        // Past this point the real process is gone; the test closes the box.
+        EXPECT_EQ(harness.exits, 1);
+        EXPECT_EQ(harness.takeEvents(),
+                  (std::vector<Event>{{"DownloaderInfo", "CloseDownloadWindow", ""},
+                                      {"CrashRate", "Close", "", true}}));
+        box.close();
+    });
+    window->RequestClose();
+}
+
+TEST_F(MessageBoxes, KeysAndSystemCloseOfABox) {
+    whenBoxShows([](MessageBoxWnd& box) {
+        for (int key : {Qt::Key_Escape, Qt::Key_Return}) {
+            QKeyEvent pressKey(QEvent::KeyPress, key, Qt::NoModifier);
+            QApplication::sendEvent(&box, &pressKey);
+        }
+        apptest::processPending();
+        EXPECT_TRUE(box.isVisible());
+        box.close();  // Alt+F4 closes it like its close button
+    });
+    window->ShowMessageBox(8);
+    EXPECT_EQ(harness.exits, 0);
+}
+
+TEST_F(MessageBoxes, VerificationFailureBoxesDeleteTheDownloadedPackage) {
+    for (const char* button : {"btn_yes", "closebtn"}) {
+        SCOPED_TRACE(button);
+        std::string workFolder;
+        ASSERT_TRUE(window->PrepareDownloadFolder(workFolder));
+        const std::string package = workFolder + window->GetPackageFileName();
+        std::ofstream(package) << "package";
+        std::ofstream(package + ".xml") << "<resume/>";
+        whenBoxShows([button](MessageBoxWnd& box) { press(box, button); });
+        window->ShowMessageBox(7);
+        ASSERT_TRUE(apptest::processUntil([&] {
+            return !std::filesystem::exists(package) && !std::filesystem::exists(package + ".xml");
+        }));
+    }
+    // Other kinds leave it alone.
+    std::string workFolder;
+    ASSERT_TRUE(window->PrepareDownloadFolder(workFolder));
+    const std::string package = workFolder + window->GetPackageFileName();
+    std::ofstream(package) << "package";
+    whenBoxShows([](MessageBoxWnd& box) { press(box, "btn_yes"); });
+    window->ShowMessageBox(8);
+    apptest::processPending();
+    EXPECT_TRUE(std::filesystem::exists(package));
+}
+
+TEST_F(MessageBoxes, AWorkerWaitsForItsBoxAndAMinimisedWindowComesBack) {
+    window->showMinimized();
+    apptest::processPending();
+    std::atomic<bool> returned = false;
+    bool seen = false;
+    whenBoxShows([&](MessageBoxWnd& box) {
+        seen = true;
+        EXPECT_FALSE(window->isMinimized());
+        apptest::processFor(300);
+        EXPECT_FALSE(returned) << "the worker went on while its box was open";
+        press(box, "btn_yes");
+    });
+    std::thread worker([&] {
+        window->ShowMessageBox(9);
+        returned = true;
+    });
+    EXPECT_TRUE(apptest::processUntil([&] { return returned.load(); }));
+    worker.join();
+    EXPECT_TRUE(seen);
+}
+
+}  // namespace
+
+namespace {
+
+// The real ending, in a child process: the close event leaves first.
+TEST(MessageBoxDeathTest, CancelQuestionYesEndsTheProcessWithCodeZero) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            Harness harness;
+            app::WindowServices services = harness.services();
+            services.report = [](const std::string& c, const std::string& a, const std::string&,
+                                 bool now) {
+                std::fprintf(stderr, "event %s/%s%s\n", c.c_str(), a.c_str(), now ? " now" : "");
+                return 0;
+            };
+            services.exitProcess = [] { app::exitProcess(); };
+            InstallUIMainWnd window(std::move(services));
+            window.Create();
+            window.show();
+            whenBoxShows([](MessageBoxWnd& box) { press(box, "btn_yes"); });
+            window.RequestClose();
+            std::fputs("still running\n", stderr);
+            std::exit(3);
+        },
+        testing::ExitedWithCode(0),
+        "event DownloaderInfo/CloseDownloadWindow\nevent CrashRate/Close now\n$");
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// Shared pieces of the product record's tests: the skin's shipped labels
+// behind a lookup that counts its use, and reading the trace file.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/configure.h"
+
+namespace configtest {
+
+inline constexpr int kDownloaderId = 135;
+inline constexpr int kLanguageId = 1033;
+inline constexpr int kSiteId = 124;
+
+// The values of resources/skin/configure/configure.xml.
+inline std::map<std::string, std::string> shippedLabels() {
+    return {
+        {"Downloader_id", "135"},
+        {"Software_id", "0"},
+        {"Site_id", "124"},
+        {"Language_id", "1033"},
+        {"Software_name", "Quornhaven Oskra"},
+        {"Software_version", "1.0.0.0"},
+        {"Process_name", "NetFrameCheck.exe"},
+        {"Download_url", "http://download.quornhaven.com/Brevantio_oskra.exe"},
+        {"Extra_download_url", "https://www.quornhaven.com/downloads/extra/Brevantio_oskra.exe"},
+        {"Install_url", ""},
+        {"Banner_url", ""},
+        {"Licensefile_url", ""},
+        {"Md5", ""},
+        {"Filesize", ""},
+        {"Cnet_download_url", ""},
+        {"Md5_extra", ""}};
+}
+
+// A label lookup over values; *asked counts the names looked up.
+struct Labels {
+    std::map<std::string, std::string> values = shippedLabels();
+    std::shared_ptr<int> asked = std::make_shared<int>(0);
+
+    CConfigure::LabelLookup lookup() const {
+        return [values = values, asked = asked](std::string_view name) {
+            ++*asked;
+            const auto found = values.find(std::string(name));
+            return found == values.end() ? std::string() : found->second;
+        };
+    }
+};
+
+inline std::vector<std::string> readLines(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace configtest

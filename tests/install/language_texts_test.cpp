@@ -1,0 +1,152 @@
+#include "install/language_texts.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "base/printf_template.h"
+#include "skin/archive/embedded_skin.h"
+#include "skin/data/language_table.h"
+
+namespace {
+
+using install::TextGroup;
+
+std::shared_ptr<const skin::SkinPackage> smallPackage() {
+    return skin::SkinPackage::fromFiles({
+        {"language/language_english.xml",
+         R"(<VerticalLayout><VerticalLayout name="language_english">
+              <VerticalLayout name="install_page">
+                <Label name="install_btn" text="Install Now" />
+                <Label text="nameless" />
+                <HorizontalLayout name="row">
+                  <Label name="nested" text="deep" />
+                </HorizontalLayout>
+                <Label name="no_text" />
+              </VerticalLayout>
+              <VerticalLayout name="message_page">
+                <Label name="YesText" text="Yes" />
+              </VerticalLayout>
+            </VerticalLayout></VerticalLayout>)"},
+        {"language/language_japanese.xml", "<VerticalLayout><Label name=\"broken\""},
+    });
+}
+
+TEST(LanguageTexts, AGroupListsItsNamedDescendantsInDocumentOrder) {
+    const auto package = smallPackage();
+    EXPECT_EQ(
+        install::languageGroup(*package, 0, "install_page"),
+        (TextGroup{
+            {"install_btn", "Install Now"}, {"row", ""}, {"nested", "deep"}, {"no_text", ""}}));
+    EXPECT_EQ(install::languageGroup(*package, 0, "message_page"), (TextGroup{{"YesText", "Yes"}}));
+}
+
+TEST(LanguageTexts, MissingFilesGroupsAndKeys) {
+    const auto package = smallPackage();
+    const struct {
+        int language;
+        const char* group;
+        const char* key;
+        bool groupFound;
+        const char* text;
+    } cases[] = {
+        {0, "install_page", "install_btn", true, "Install Now"},
+        {0, "install_page", "nested", true, "deep"},
+        {0, "message_page", "YesText", true, "Yes"},
+        {0, "message_page", "install_btn", true, ""},  // a key of the other group
+        {0, "install_page", "install_page", true, ""},
+        {0, "install_page", "missing", true, ""},
+        {0, "other_page", "install_btn", false, ""},
+        {1, "install_page", "install_btn", false, ""},  // malformed file
+        {2, "install_page", "install_btn", false, ""},  // no file
+        {-1, "install_page", "install_btn", false, ""},
+        {20, "install_page", "install_btn", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.language) + " " + c.group + " " + c.key);
+        EXPECT_EQ(install::languageGroup(*package, c.language, c.group).has_value(), c.groupFound);
+        EXPECT_EQ(install::languageText(*package, c.group, c.key, c.language), c.text);
+    }
+}
+
+std::shared_ptr<const skin::SkinPackage> embedded() {
+    std::string error;
+    auto package = skin::embeddedSkin(error);
+    EXPECT_NE(package, nullptr) << error;
+    return package;
+}
+
+std::vector<std::string> keysOf(const TextGroup& group) {
+    std::vector<std::string> keys;
+    for (const auto& [key, text] : group) keys.push_back(key);
+    return keys;
+}
+
+TEST(ShippedLanguageFiles, EveryFileHasEveryKeyWithAText) {
+    const auto package = embedded();
+    ASSERT_NE(package, nullptr);
+    const struct {
+        const char* group;
+        std::size_t keys;
+    } groups[] = {{"install_page", 21}, {"message_page", 28}};
+    for (const auto& group : groups) {
+        const auto english = install::languageGroup(*package, 0, group.group);
+        ASSERT_TRUE(english) << group.group;
+        ASSERT_EQ(english->size(), group.keys) << group.group;
+        const auto englishKeys = keysOf(*english);
+        EXPECT_EQ(std::set<std::string>(englishKeys.begin(), englishKeys.end()).size(), group.keys);
+        for (int language = 0; language < skin::kLanguageCount; ++language) {
+            SCOPED_TRACE(std::string(skin::kLanguages[language].file) + " " + group.group);
+            const auto texts = install::languageGroup(*package, language, group.group);
+            ASSERT_TRUE(texts);
+            EXPECT_EQ(keysOf(*texts), englishKeys);
+            for (const auto& [key, text] : *texts) EXPECT_FALSE(text.empty()) << key;
+        }
+    }
+}
+
+// A template that holds anything but its one conversion is shown as
+// written, so a translation that breaks it shows "%.1fGB" to the user.
+TEST(ShippedLanguageFiles, EveryNumberTemplateApplies) {
+    for (int language = 0; language < skin::kLanguageCount; ++language) {
+        SCOPED_TRACE(skin::kLanguages[language].file);
+        for (const char* key : {"space_free", "install_label"}) {
+            const std::string pattern = FuntionImpl::GetLanguageText("install_page", key, language);
+            EXPECT_NE(base::formatWithDouble(pattern, 41.54), pattern) << key;
+        }
+    }
+    EXPECT_EQ(base::formatWithDouble(
+                  FuntionImpl::GetLanguageText("install_page", "install_label", 0), 12.6),
+              "Installing... 13%");
+}
+
+TEST(GetLanguageText, ReadsTheEmbeddedPackageFromSeveralThreads) {
+    // The threads come first, so that they also race for loading the package.
+    auto readAll = [](std::vector<std::string>& texts) {
+        for (int language = 0; language < skin::kLanguageCount; ++language) {
+            texts.push_back(FuntionImpl::GetLanguageText("message_page", "OkButtonText", language));
+        }
+    };
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+    std::thread a(readAll, std::ref(first));
+    std::thread b(readAll, std::ref(second));
+    a.join();
+    b.join();
+
+    const auto package = embedded();
+    ASSERT_NE(package, nullptr);
+    std::vector<std::string> expected;
+    for (int language = 0; language < skin::kLanguageCount; ++language) {
+        expected.push_back(
+            install::languageText(*package, "message_page", "OkButtonText", language));
+    }
+    EXPECT_EQ(expected[0], "OK");
+    EXPECT_EQ(first, expected);
+    EXPECT_EQ(second, expected);
+    EXPECT_EQ(FuntionImpl::GetLanguageText("message_page", "OkButtonText", 20), "");
+    EXPECT_EQ(FuntionImpl::GetLanguageText("message_page", "NoSuchKey", 0), "");
+}
+
+}  // namespace
