@@ -14,6 +14,7 @@ cmake --build "$build_dir" -j "$(nproc)" --target Setup qh-demo-services
 run_dir="$PWD/$build_dir/demo-run"
 rm -rf "$run_dir"
 mkdir -p "$run_dir/tmp" "$run_dir/home" "$run_dir/registry"
+mkdir -m 700 "$run_dir/runtime"
 
 services_out="$run_dir/services.out"
 "$build_dir/demo/qh-demo-services" --port 0 --requests "$run_dir/requests.jsonl" \
@@ -41,6 +42,7 @@ export QH_COLLECT_URL="$origin/collect" QH_EXCEPTION_URL="$origin/api/exception/
 export QH_TRACKING_ID="UA-00000000-1" QH_REGISTRY_DIR="$run_dir/registry"
 export TMPDIR="$run_dir/tmp" HOME="$run_dir/home" XDG_STATE_HOME="$run_dir/home/state"
 export XDG_DATA_HOME="$run_dir/home/data" XDG_CONFIG_HOME="$run_dir/home/config"
+export XDG_RUNTIME_DIR="$run_dir/runtime"
 
 setup="$build_dir/src/app/Setup"
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then

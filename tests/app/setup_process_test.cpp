@@ -1,0 +1,291 @@
+// The real Setup program, started as a user starts it, without a display:
+// one instance per downloader id, the "debug" word, and a start against the
+// demo services. QH_SCREENSHOT makes each run close itself after 3 s.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "demo/demo_services.h"
+#include "platform/instance_lock.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+constexpr auto kRunLimit = 60s;
+
+std::string fileText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+long occurrences(const std::string& text, const std::string& part) {
+    long count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// Width and height from a PNG file's header.
+std::optional<std::pair<int, int>> pngSize(const fs::path& file) {
+    const std::string bytes = fileText(file);
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0) return std::nullopt;
+    const auto word = [&bytes](std::size_t at) {
+        int value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return value;
+    };
+    return std::pair{word(16), word(20)};
+}
+
+class SetupProcess {
+  public:
+    // Starts Setup with `arguments` and the test's environment; standard
+    // output goes to `output`.
+    SetupProcess(const std::vector<std::string>& arguments,
+                 const std::map<std::string, std::string>& environment, const fs::path& output) {
+        std::vector<std::string> envText;
+        for (char** entry = environ; *entry; ++entry) {
+            const std::string item = *entry;
+            if (!environment.contains(item.substr(0, item.find('=')))) envText.push_back(item);
+        }
+        for (const auto& [name, value] : environment) envText.push_back(name + "=" + value);
+        std::vector<char*> env;
+        for (auto& item : envText) env.push_back(item.data());
+        env.push_back(nullptr);
+
+        std::vector<std::string> argText{QH_SETUP_PATH};
+        argText.insert(argText.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& item : argText) argv.push_back(item.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~SetupProcess() {
+        if (m_pid > 0 && !m_status) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+    }
+
+    bool started() const { return m_pid > 0; }
+    bool running() {
+        poll();
+        return m_pid > 0 && !m_status;
+    }
+    // The exit code, or nothing when the program had to be killed.
+    std::optional<int> wait() {
+        const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+        while (running() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        if (running()) return std::nullopt;
+        if (!m_status || !WIFEXITED(*m_status)) return std::nullopt;
+        return WEXITSTATUS(*m_status);
+    }
+
+  private:
+    void poll() {
+        if (m_pid <= 0 || m_status) return;
+        int status = 0;
+        if (waitpid(m_pid, &status, WNOHANG) == m_pid) m_status = status;
+    }
+
+    pid_t m_pid = -1;
+    std::optional<int> m_status;
+};
+
+class SetupProgram : public testing::Test {
+  protected:
+    std::map<std::string, std::string> environment(const std::string& origin,
+                                                   const std::string& screenshot) const {
+        fs::create_directories(dir / "tmp");
+        fs::create_directories(dir / "run");
+        return {{"QT_QPA_PLATFORM", "offscreen"},
+                {"QH_SCREENSHOT", (dir / screenshot).string()},
+                {"QH_USERLOG_ORIGIN", origin},
+                {"QH_WEBSITE_ORIGIN", origin},
+                {"QH_GEO_URL", origin + "/geo.csv"},
+                {"QH_COLLECT_URL", origin + "/collect"},
+                {"QH_TRACKING_ID", "UA-42424242-4"},
+                {"QH_REGISTRY_DIR", (dir / "registry").string()},
+                {"TMPDIR", (dir / "tmp").string()},
+                {"HOME", (dir / "home").string()},
+                {"XDG_STATE_HOME", (dir / "state").string()},
+                {"XDG_DATA_HOME", (dir / "data").string()},
+                {"XDG_RUNTIME_DIR", (dir / "run").string()},
+                {"LANG", "en_US.UTF-8"},
+                {"LC_ALL", ""},
+                {"LC_MESSAGES", ""}};
+    }
+    fs::path logFile() const {
+        return dir / "tmp" / "Brevantio_oskra" / "Brevantio_oskra1.0.0.0.exe.log";
+    }
+
+    // Whether some process holds the flock of the instance lock file; read
+    // from /proc/locks so that looking never takes the lock.
+    bool lockHeld(const std::string& name) const {
+        struct stat file {};
+        if (stat((dir / "run" / (name + ".lock")).c_str(), &file) != 0) return false;
+        std::ifstream locks("/proc/locks");
+        const std::string inode = ":" + std::to_string(file.st_ino) + " ";
+        for (std::string line; std::getline(locks, line);) {
+            if (line.find("FLOCK") != std::string::npos && line.find(inode) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
+    testsupport::TempDir dir;
+};
+
+// Nothing listens on this origin.
+std::string deadOrigin() {
+    demo::DemoServices probe{demo::Options{}};
+    if (!probe.start()) return "http://127.0.0.1:9";
+    const std::string origin = probe.origin();
+    probe.stop();
+    return origin;
+}
+
+TEST_F(SetupProgram, StartsAgainstTheServicesAndReportsItsStart) {
+    demo::Options options;
+    options.configAnswerFile = dir / "answer.xml";
+    demo::DemoServices services(options);
+    ASSERT_TRUE(services.start());
+    std::ofstream(dir / "answer.xml")
+        << "<Downloader><Software_name>Quornhaven Oskra</Software_name>"
+           "<Software_version>1.0.0.0</Software_version>"
+           "<Download_url>"
+        << services.origin()
+        << "/Brevantio_oskra.exe</Download_url>"
+           "<Extra_download_url>"
+        << services.origin()
+        << "/downloads/extra/Brevantio_oskra.exe</Extra_download_url></Downloader>";
+
+    // Another downloader id's instance does not stop this one.
+    platform::InstanceLock other("KLD_Downloader_136", dir / "run");
+    SetupProcess setup({}, environment(services.origin(), "shot.png"), dir / "stdout.txt");
+    ASSERT_TRUE(setup.started());
+    EXPECT_EQ(setup.wait(), 0);
+
+    EXPECT_EQ(pngSize(dir / "shot.png"), (std::pair{650, 360}));
+    EXPECT_EQ(fileText(dir / "stdout.txt"), "") << "standard output without \"debug\"";
+    const std::string log = fileText(logFile());
+    EXPECT_EQ(occurrences(log, " Configure Load From XML! "), 1) << log;
+    EXPECT_EQ(occurrences(log,
+                          " Request For Product Config -- [Downloader Id]: 135 [Site Id]: 124 "
+                          "[Language Id]: 1033"),
+              1);
+
+    std::vector<std::string> targets, hits;
+    for (const auto& request : services.requests()) {
+        targets.push_back(request.target);
+        if (request.target == "/collect") hits.push_back(request.body);
+    }
+    EXPECT_EQ(
+        std::count(targets.begin(), targets.end(),
+                   "/QueryDownloader?LanguageId=00001033&SoftWareID=00000135&SiteID=00000124"),
+        1);
+    const auto hit = [&hits](const std::string& part) {
+        return std::count_if(hits.begin(), hits.end(), [&](const std::string& body) {
+            return body.find(part) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(hit("&ec=CrashRate&ea=Start&"), 1);
+    EXPECT_EQ(hit("&ec=Download&ea=1.Launch&"), 1);
+    EXPECT_EQ(hit("&ec=DownloaderInfo00&ea=Country&el=America&"), 1);
+    EXPECT_EQ(hit("&ec=PC&ea=SysOS&"), 1);
+    EXPECT_EQ(hit("&ec=CrashRate&ea=Close&"), 1);
+    for (const auto& body : hits) {
+        for (const char* dimension : {"&cd1=", "&cd2=SEO", "&cd3=oskra", "&cd4=Quornhaven+Oskra",
+                                      "&cd5=", "&cd6=", "&cd7="})
+            EXPECT_NE(body.find(dimension), std::string::npos) << dimension << " in " << body;
+    }
+
+    // The machine facts go out once per machine.
+    services.clearRequests();
+    SetupProcess again({}, environment(services.origin(), "shot2.png"), dir / "stdout2.txt");
+    EXPECT_EQ(again.wait(), 0);
+    for (const auto& request : services.requests())
+        EXPECT_EQ(request.body.find("&ec=PC&"), std::string::npos) << request.body;
+}
+
+TEST_F(SetupProgram, WithoutTheServiceTheSkinConfigurationIsUsed) {
+    SetupProcess setup({}, environment(deadOrigin(), "shot.png"), dir / "stdout.txt");
+    EXPECT_EQ(setup.wait(), 0);
+    EXPECT_EQ(occurrences(fileText(logFile()), " Configure Load From File! "), 1);
+    const std::string trace = fileText(dir / "tmp" / "QH_GetDownloaderInfo.log");
+    EXPECT_EQ(occurrences(trace, " GetDownloaderInfo...\n"), 3) << trace;
+    EXPECT_EQ(occurrences(trace, " GetDownloaderInfo return -1\n"), 3) << trace;
+}
+
+TEST_F(SetupProgram, ASecondInstanceOfTheSameDownloaderEndsAtOnce) {
+    const std::string origin = deadOrigin();
+    SetupProcess first({}, environment(origin, "first.png"), dir / "first.txt");
+    ASSERT_TRUE(first.started());
+    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+    while (!lockHeld("KLD_Downloader_135") && first.running() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    ASSERT_TRUE(lockHeld("KLD_Downloader_135"));
+
+    SetupProcess second({"debug"}, environment(origin, "second.png"), dir / "second.txt");
+    EXPECT_EQ(second.wait(), 0);
+    EXPECT_TRUE(first.running()) << "the second instance must end before the first";
+    const std::string output = fileText(dir / "second.txt");
+    EXPECT_NE(output.find(" Already exist instance, id is: 135\n"), std::string::npos) << output;
+    EXPECT_FALSE(fs::exists(dir / "second.png"));
+    EXPECT_EQ(first.wait(), 0);
+    EXPECT_TRUE(fs::exists(dir / "first.png"));
+}
+
+TEST_F(SetupProgram, OnlyTheExactWordDebugKeepsStandardOutput) {
+    const std::string origin = deadOrigin();
+    const struct {
+        std::vector<std::string> arguments;
+        bool shown;
+    } cases[] = {
+        {{"debug"}, true}, {{"Debug"}, false}, {{"debug", "now"}, false}, {{" debug"}, false}};
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(run);
+        const fs::path output = dir / ("out" + std::to_string(++run) + ".txt");
+        SetupProcess setup(c.arguments, environment(origin, "shot.png"), output);
+        EXPECT_EQ(setup.wait(), 0);
+        const std::string text = fileText(output);
+        if (c.shown) {
+            EXPECT_EQ(text.rfind("test", 0), 0u) << text;
+            EXPECT_NE(text.find(" Configure Load From File! "), std::string::npos);
+            EXPECT_NE(text.find("in the firewall.\n"), std::string::npos);
+        } else {
+            EXPECT_EQ(text, "");
+        }
+    }
+}
+
+}  // namespace
