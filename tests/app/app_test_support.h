@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "app/install_ui_main_wnd.h"
+#include "config/fake_downloader_client.h"
 #include "skin/archive/embedded_skin.h"
+#include "skin/toolkit/skin_button.h"
 #include "support/temp_dir.h"
 
 namespace apptest {
@@ -33,37 +35,6 @@ inline std::ostream& operator<<(std::ostream& out, const Event& e) {
     return out << "(" << e.category << ", " << e.action << ", " << e.label << ")"
                << (e.sendNow ? " now" : "");
 }
-
-// A configuration service that gives the same answer every time; no answer
-// means it cannot be reached.
-class ScriptedConfigService : public IWebLog {
-  public:
-    explicit ScriptedConfigService(std::optional<std::string> answer)
-        : m_answer(std::move(answer)) {}
-    ~ScriptedConfigService() override = default;
-
-    int QueryDownloader(const char** answerOut, int, int, int) override {
-        ++requests;
-        if (!m_answer) return -1;
-        *answerOut = m_answer->c_str();
-        return 0;
-    }
-    int AddUserLog(int, int, const char*, int, int, int, const char*, int, int) override {
-        return -1;
-    }
-    int GetUserIdentity(const char**, const char**) override { return 0; }
-    int QueryTools(const char**, int, int) override { return -1; }
-    int ReportLog(int, const char*, const char*, const char*) override { return -1; }
-    int SendEvent(const char*, const char*, const char*, const char*, const char*, const char*,
-                  const char*) override {
-        return -1;
-    }
-
-    int requests = 0;
-
-  private:
-    std::optional<std::string> m_answer;
-};
 
 struct Harness {
     testsupport::TempDir dir;
@@ -105,9 +76,10 @@ struct Harness {
             product = Product{site, name, url};
         };
         s.makeConfigure = [this](std::int32_t id, std::int32_t language, std::int32_t site) {
-            return std::make_unique<CConfigure>(
-                id, language, site, std::make_shared<ScriptedConfigService>(configAnswer),
-                dir / "tmp");
+            auto service = std::make_shared<FakeDownloaderClient>();
+            // Every attempt gets the same answer; none: the service is down.
+            if (configAnswer) service->script({configAnswer, configAnswer, configAnswer});
+            return std::make_unique<CConfigure>(id, language, site, service, dir / "tmp");
         };
         const auto env = environment();
         s.folders =
@@ -156,6 +128,13 @@ inline bool processUntil(const std::function<bool()>& done) {
 inline void processFor(int milliseconds) {
     QDeadlineTimer deadline(milliseconds);
     while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Presses a button of a skinned window as a user's click does.
+inline void click(const skin::SkinWindow& window, const char* name) {
+    auto* button = window.find<skin::SkinButton>(name);
+    ASSERT_TRUE(button) << name;
+    button->click();
 }
 
 inline void processPending() {

@@ -9,14 +9,9 @@
 
 namespace {
 
+using apptest::click;
 using apptest::Event;
 using apptest::Harness;
-
-void click(InstallUIMainWnd& window, const char* name) {
-    auto* button = window.find<skin::SkinButton>(name);
-    ASSERT_TRUE(button) << name;
-    button->click();
-}
 
 void clickLicenceLink(InstallUIMainWnd& window) {
     auto* link = window.find<skin::SkinLabel>("license_link");

@@ -42,12 +42,6 @@ void whenBoxShows(std::function<void(MessageBoxWnd&)> act) {
     timer->start();
 }
 
-void press(MessageBoxWnd& box, const char* name) {
-    auto* button = box.find<skin::SkinButton>(name);
-    ASSERT_TRUE(button) << name;
-    button->click();
-}
-
 class MessageBoxes : public testing::Test {
   protected:
     void SetUp() override {
@@ -104,7 +98,7 @@ TEST_F(MessageBoxes, EveryKindShowsItsTextsAndButtonsInTheCurrentLanguage) {
             EXPECT_EQ(box.controlText("btn_yes").toStdString(), text(c.yes));
             EXPECT_EQ(box.isControlVisible("btn_no"), c.noShown);
             EXPECT_EQ(box.control("iconimage")->backgroundImage(), c.icon);
-            press(box, c.kind == 2 ? "btn_no" : "btn_yes");
+            apptest::click(box, c.kind == 2 ? "btn_no" : "btn_yes");
         });
         window->ShowMessageBox(c.kind);
         EXPECT_TRUE(seen);
@@ -113,7 +107,7 @@ TEST_F(MessageBoxes, EveryKindShowsItsTextsAndButtonsInTheCurrentLanguage) {
 }
 
 TEST_F(MessageBoxes, CancelQuestionNoKeepsGoingAndYesEndsTheProcessAfterReporting) {
-    whenBoxShows([](MessageBoxWnd& box) { press(box, "btn_no"); });
+    whenBoxShows([](MessageBoxWnd& box) { apptest::click(box, "btn_no"); });
     window->find<skin::SkinButton>("closebtn")->click();
     EXPECT_EQ(harness.takeEvents(),
               (std::vector<Event>{{"DownloaderInfo", "CloseDownloadWindow", ""}}));
@@ -122,7 +116,7 @@ TEST_F(MessageBoxes, CancelQuestionNoKeepsGoingAndYesEndsTheProcessAfterReportin
     EXPECT_TRUE(window->isVisible());
 
     whenBoxShows([this](MessageBoxWnd& box) {
-        press(box, "btn_yes");
+        apptest::click(box, "btn_yes");
         // Past this point the real process is gone; the test closes the box.
         EXPECT_EQ(harness.exits, 1);
         EXPECT_EQ(harness.takeEvents(),
@@ -155,7 +149,7 @@ TEST_F(MessageBoxes, VerificationFailureBoxesDeleteTheDownloadedPackage) {
         const std::string package = workFolder + window->GetPackageFileName();
         std::ofstream(package) << "package";
         std::ofstream(package + ".xml") << "<resume/>";
-        whenBoxShows([button](MessageBoxWnd& box) { press(box, button); });
+        whenBoxShows([button](MessageBoxWnd& box) { apptest::click(box, button); });
         window->ShowMessageBox(7);
         ASSERT_TRUE(apptest::processUntil([&] {
             return !std::filesystem::exists(package) && !std::filesystem::exists(package + ".xml");
@@ -166,7 +160,7 @@ TEST_F(MessageBoxes, VerificationFailureBoxesDeleteTheDownloadedPackage) {
     ASSERT_TRUE(window->PrepareDownloadFolder(workFolder));
     const std::string package = workFolder + window->GetPackageFileName();
     std::ofstream(package) << "package";
-    whenBoxShows([](MessageBoxWnd& box) { press(box, "btn_yes"); });
+    whenBoxShows([](MessageBoxWnd& box) { apptest::click(box, "btn_yes"); });
     window->ShowMessageBox(8);
     apptest::processPending();
     EXPECT_TRUE(std::filesystem::exists(package));
@@ -182,7 +176,7 @@ TEST_F(MessageBoxes, AWorkerWaitsForItsBoxAndAMinimisedWindowComesBack) {
         EXPECT_FALSE(window->isMinimized());
         apptest::processFor(300);
         EXPECT_FALSE(returned) << "the worker went on while its box was open";
-        press(box, "btn_yes");
+        apptest::click(box, "btn_yes");
     });
     std::thread worker([&] {
         window->ShowMessageBox(9);
@@ -213,7 +207,7 @@ TEST(MessageBoxDeathTest, CancelQuestionYesEndsTheProcessWithCodeZero) {
             InstallUIMainWnd window(std::move(services));
             window.Create();
             window.show();
-            whenBoxShows([](MessageBoxWnd& box) { press(box, "btn_yes"); });
+            whenBoxShows([](MessageBoxWnd& box) { apptest::click(box, "btn_yes"); });
             window.RequestClose();
             std::fputs("still running\n", stderr);
             std::exit(3);

@@ -38,6 +38,26 @@ inline std::map<std::string, std::string> shippedLabels() {
         {"Md5_extra", ""}};
 }
 
+// A different value for every label, so that each field shows where it came from.
+inline std::map<std::string, std::string> distinctLabels() {
+    return {{"Downloader_id", "1"},
+            {"Software_id", "2"},
+            {"Site_id", "3"},
+            {"Language_id", "4"},
+            {"Software_name", "name"},
+            {"Software_version", "version"},
+            {"Process_name", "process"},
+            {"Install_url", "install"},
+            {"Download_url", "download"},
+            {"Extra_download_url", "extra"},
+            {"Banner_url", "banner"},
+            {"Licensefile_url", "licence"},
+            {"Md5", "md5"},
+            {"Filesize", "5000000000"},
+            {"Md5_extra", "md5 extra"},
+            {"Cnet_download_url", "cnet"}};
+}
+
 // A label lookup over values; *asked counts the names looked up.
 struct Labels {
     std::map<std::string, std::string> values = shippedLabels();

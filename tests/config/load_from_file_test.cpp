@@ -37,22 +37,7 @@ TEST_F(LoadFromFile, ShippedLabelsFillTheRecord) {
 }
 
 TEST_F(LoadFromFile, EveryLabelReachesItsOwnField) {
-    labels.values = {{"Downloader_id", "1"},
-                     {"Software_id", "2"},
-                     {"Site_id", "3"},
-                     {"Language_id", "4"},
-                     {"Software_name", "name"},
-                     {"Software_version", "version"},
-                     {"Process_name", "process"},
-                     {"Install_url", "install"},
-                     {"Download_url", "download"},
-                     {"Extra_download_url", "extra"},
-                     {"Banner_url", "banner"},
-                     {"Licensefile_url", "licence"},
-                     {"Md5", "md5"},
-                     {"Filesize", "5000000000"},
-                     {"Md5_extra", "md5 extra"},
-                     {"Cnet_download_url", "cnet"}};
+    labels.values = configtest::distinctLabels();
     record.LoadFromFile(labels.lookup());
     EXPECT_EQ(record.Downloader_id, 1);
     EXPECT_EQ(record.Software_id, 2);

@@ -39,22 +39,9 @@ TEST(PrintContent, FreshRecordComesFromNothing) {
 TEST(PrintContent, EveryFieldHasItsLine) {
     CConfigure record(135, 1033, 124, nullptr, {});
     configtest::Labels labels;
-    labels.values = {{"Downloader_id", "-1"},
-                     {"Software_id", "255"},
-                     {"Site_id", "3"},
-                     {"Language_id", "4"},
-                     {"Software_name", "name"},
-                     {"Software_version", "version"},
-                     {"Process_name", "process"},
-                     {"Install_url", "install"},
-                     {"Download_url", "download"},
-                     {"Extra_download_url", "extra"},
-                     {"Banner_url", "banner"},
-                     {"Licensefile_url", "licence"},
-                     {"Md5", "md5"},
-                     {"Filesize", "5000000000"},
-                     {"Md5_extra", "md5 extra"},
-                     {"Cnet_download_url", "cnet"}};
+    labels.values = configtest::distinctLabels();
+    labels.values["Downloader_id"] = "-1";
+    labels.values["Software_id"] = "255";
     record.LoadFromFile(labels.lookup());
     EXPECT_EQ(printed(record), (std::vector<std::string>{
                                    " Configure Load From File! ",
