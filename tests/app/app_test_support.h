@@ -130,15 +130,29 @@ inline void processFor(int milliseconds) {
     while (!deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+inline void processPending() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+// A started window on show, with the start's events already taken.
+class ShownWindow : public testing::Test {
+  protected:
+    void SetUp() override {
+        window = harness.start();
+        window->show();
+        processPending();
+        harness.takeEvents();
+    }
+
+    Harness harness;
+    std::unique_ptr<InstallUIMainWnd> window;
+};
+
 // Presses a button of a skinned window as a user's click does.
 inline void click(const skin::SkinWindow& window, const char* name) {
     auto* button = window.find<skin::SkinButton>(name);
     ASSERT_TRUE(button) << name;
     button->click();
-}
-
-inline void processPending() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 }  // namespace apptest

@@ -19,18 +19,7 @@ void clickLicenceLink(InstallUIMainWnd& window) {
     emit link->linkActivated("link:0");
 }
 
-class MainWindowActions : public testing::Test {
-  protected:
-    void SetUp() override {
-        window = harness.start();
-        window->show();
-        apptest::processPending();
-        harness.takeEvents();
-    }
-
-    Harness harness;
-    std::unique_ptr<InstallUIMainWnd> window;
-};
+using MainWindowActions = apptest::ShownWindow;
 
 TEST_F(MainWindowActions, SettingsButtonOpensClosesAndReopensThePanel) {
     const std::pair<int, int> expected[] = {{560, 1}, {360, 1}, {560, 1}};

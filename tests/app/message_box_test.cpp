@@ -42,21 +42,12 @@ void whenBoxShows(std::function<void(MessageBoxWnd&)> act) {
     timer->start();
 }
 
-class MessageBoxes : public testing::Test {
+class MessageBoxes : public apptest::ShownWindow {
   protected:
-    void SetUp() override {
-        window = harness.start();
-        window->show();
-        apptest::processPending();
-        harness.takeEvents();
-    }
     std::string text(const char* key) const {
         return install::languageText(*window->services().skin, "message_page", key,
                                      window->m_nLanguage);
     }
-
-    Harness harness;
-    std::unique_ptr<InstallUIMainWnd> window;
 };
 
 TEST_F(MessageBoxes, EveryKindShowsItsTextsAndButtonsInTheCurrentLanguage) {
