@@ -13,7 +13,18 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libcpp-httplib-dev osslsigncode xvfb xauth xdotool
   # fonts for the 20 languages
   fonts-dejavu-core fonts-wqy-microhei fonts-noto-core
+  # a locale with a decimal comma, for the number-format tests
+  locales
 )
+
+# Builds the German UTF-8 locale when it is missing (root only).
+ensure_test_locale() {
+  if locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then return; fi
+  if [[ $(id -u) -eq 0 ]]; then
+    echo "setup: generating the de_DE.UTF-8 locale"
+    localedef -i de_DE -f UTF-8 de_DE.UTF-8
+  fi
+}
 
 missing=()
 for pkg in "${PACKAGES[@]}"; do
@@ -23,6 +34,7 @@ done
 
 if [[ ${#missing[@]} -eq 0 ]]; then
   echo "setup: all packages present"
+  ensure_test_locale
   exit 0
 fi
 
@@ -37,4 +49,5 @@ echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -q
 apt-get install -y -q --no-install-recommends "${missing[@]}"
+ensure_test_locale
 echo "setup: done"

@@ -5,7 +5,9 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -46,6 +48,12 @@ class InstallUIMainWnd : public skin::SkinWindow {
 
     void RequestClose();
     void SetCompactHeight(bool compact);
+    // Called by the installation worker; safe from any thread.
+    void UpdateProgress(std::int64_t downloaded, std::int64_t total);
+    void SetAdviceUrl(const std::string& url);
+    std::string GetAdviceUrl() const;
+    void EnableSlideTimer(bool on);
+    void StopSlideTimer();
     void ShowMessageBox(int kind);
     void DetectLanguage();
     void SelectLanguageItem(int index);
@@ -55,8 +63,8 @@ class InstallUIMainWnd : public skin::SkinWindow {
     bool UpdateSpaceLabels(const QString& folder);
     std::string GetPackageBaseName() const;
     std::string GetPackageFileName() const;
-    // Fills the download folder and product folder name; 1 on success, 0
-    // while the configuration is not Loaded or no folder can be used.
+    // Fills the product folder name once the configuration is Loaded, and the
+    // download folder when one can be used; 1 only when both are set.
     int InitDefaultPaths(std::string& downloadDir, std::string& productName,
                          std::string& downloadUrl) const;
     // The run's work folder (temp + package base name + "/"), made when
@@ -111,7 +119,6 @@ class InstallUIMainWnd : public skin::SkinWindow {
     std::string m_strDownloadDir;
     std::string m_strLogPath;
     std::string m_strInstallDir;
-    std::string m_strAdviceUrl;
     int m_nSlideCount = 0;
     int m_nSlideInterval = 0;
     int m_nSlidePos = 0;
@@ -128,6 +135,7 @@ class InstallUIMainWnd : public skin::SkinWindow {
     void lookUpControls();
     int countSlidePictures() const;
     std::string configureLabel(const char* name) const;
+    std::int32_t numericLabel(const char* name) const;
     void loadConfiguration(std::int32_t siteId, std::int32_t languageId);
     void setUpDefaultPaths();
     void logStartFacts(std::int32_t siteId, std::int32_t languageId,
@@ -145,7 +153,12 @@ class InstallUIMainWnd : public skin::SkinWindow {
 
     void showFreeSpace();
     void showSpaceNeeded();
+    // Runs `work` on the UI thread: at once there, else queued in call order.
+    void onUiThread(std::function<void()> work);
 
     app::WindowServices m_services;
     install::PanelFlags m_panels;
+    // Written by the worker, read by the advice link.
+    mutable std::mutex m_adviceUrlLock;
+    std::string m_strAdviceUrl;
 };

@@ -30,8 +30,13 @@ void InstallUIMainWnd::SelectLanguageItem(int index) {
         visible.push_back(m_pLanguageCombo->isItemVisible(item));
     const std::optional<int> chosen = install::chooseLanguageItem(visible, index);
     m_nLanguage = chosen.value_or(0);
+    if (!m_pLanguageCombo) return;
     // A change of selection raises "itemselect", which applies the language.
-    if (m_pLanguageCombo) m_pLanguageCombo->selectItem(m_nLanguage);
+    if (chosen) {
+        m_pLanguageCombo->selectItem(*chosen);
+    } else {
+        m_pLanguageCombo->setCurrentIndex(0);
+    }
 }
 
 void InstallUIMainWnd::ApplyLanguage() {

@@ -9,8 +9,8 @@
 // worker waits for it to close.
 void InstallUIMainWnd::ShowMessageBox(int kind) {
     const auto show = [this, kind] {
-        auto* box = new MessageBoxWnd(m_services, kind, m_nLanguage);
-        box->ShowModal(this);
+        MessageBoxWnd box(m_services, kind, m_nLanguage);
+        box.ShowModal(this);
     };
     if (QThread::currentThread() == thread()) {
         show();

@@ -22,12 +22,15 @@ std::string InstallUIMainWnd::GetPackageFileName() const {
     return install::packageFileName(*m_pConfig);
 }
 
+// The product name is known as soon as the record is; it does not wait for
+// a usable download folder.
 int InstallUIMainWnd::InitDefaultPaths(std::string& downloadDir, std::string& productName,
                                        std::string& downloadUrl) const {
+    if (m_pConfig->state != Loaded) return 0;
+    productName = install::productFolderName(*m_pConfig);
     const auto paths = install::initDefaultPaths(*m_pConfig, m_services.folders);
     if (!paths) return 0;
     downloadDir = paths->downloadDir.string();
-    productName = paths->productFolder;
     downloadUrl = paths->downloadUrl;
     return 1;
 }

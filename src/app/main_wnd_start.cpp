@@ -47,14 +47,13 @@ void InstallUIMainWnd::InitWindow() {
     lookUpControls();
     for (const char* name : {"text_fail_retry", "text_fail_advice", "img_warning"})
         setControlVisible(name, false);
-    m_strAdviceUrl.clear();
+    SetAdviceUrl({});
 
-    m_nDownloaderId = config::parseLong32(FuntionImpl::ToAnsi(configureLabel("Downloader_id")));
-    const std::int32_t siteId = config::parseLong32(FuntionImpl::ToAnsi(configureLabel("Site_id")));
-    const std::int32_t languageId =
-        config::parseLong32(FuntionImpl::ToAnsi(configureLabel("Language_id")));
-    m_nGifDuration = config::parseLong32(FuntionImpl::ToAnsi(configureLabel("Gif_duration")));
-    m_nNeedStart = config::parseLong32(FuntionImpl::ToAnsi(configureLabel("NeedStart_flag")));
+    m_nDownloaderId = numericLabel("Downloader_id");
+    const std::int32_t siteId = numericLabel("Site_id");
+    const std::int32_t languageId = numericLabel("Language_id");
+    m_nGifDuration = numericLabel("Gif_duration");
+    m_nNeedStart = numericLabel("NeedStart_flag");
     loadConfiguration(siteId, languageId);
 
     setUpDefaultPaths();
@@ -112,6 +111,11 @@ std::string InstallUIMainWnd::configureLabel(const char* name) const {
     return controlText(QString::fromUtf8(name)).toStdString();
 }
 
+// A label's text read as a number the way atol does: garbage gives 0.
+std::int32_t InstallUIMainWnd::numericLabel(const char* name) const {
+    return config::parseLong32(FuntionImpl::ToAnsi(configureLabel(name)));
+}
+
 void InstallUIMainWnd::loadConfiguration(std::int32_t siteId, std::int32_t languageId) {
     m_pConfig = m_services.makeConfigure(m_nDownloaderId, languageId, siteId);
     config::loadProductConfiguration(*m_pConfig, [this](std::string_view name) {
@@ -124,10 +128,8 @@ void InstallUIMainWnd::setUpDefaultPaths() {
     m_strDefaultRoot = root;
     setControlText("install_file_path_edit", QString::fromStdString(root));
 
-    std::string downloadDir, productName, downloadUrl;
-    if (!InitDefaultPaths(downloadDir, productName, downloadUrl)) return;
-    m_strDownloadDir = downloadDir;
-    m_strProductFolder = productName;
+    std::string downloadUrl;
+    if (!InitDefaultPaths(m_strDownloadDir, m_strProductFolder, downloadUrl)) return;
     m_strLogPath = m_strDownloadDir + "/" + GetPackageFileName() + ".log";
     base::configureLogFile(m_strLogPath);
 }

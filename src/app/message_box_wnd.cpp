@@ -1,5 +1,7 @@
 #include "app/message_box_wnd.h"
 
+#include <QWindow>
+
 #include "app/install_ui_main_wnd.h"
 #include "app/message_kinds.h"
 #include "install/language_texts.h"
@@ -8,13 +10,6 @@ namespace {
 
 constexpr const char* kBoxLayout = "MessageBox.xml";
 constexpr const char* kBoxTitle = "MSGUIDemo";
-
-std::string textOf(const install::TextGroup& texts, const char* key) {
-    for (const auto& [name, text] : texts) {
-        if (name == key) return text;
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -25,11 +20,13 @@ MessageBoxWnd::MessageBoxWnd(const app::WindowServices& services, int kind, int 
 
 int MessageBoxWnd::ShowModal(InstallUIMainWnd* owner) {
     m_owner = owner;
-    if (!create(kBoxLayout)) {
-        onFinalMessage();
-        return -1;
+    if (!create(kBoxLayout)) return -1;
+    if (owner) {
+        if (owner->isMinimized()) owner->showNormal();
+        // Window managers keep a box with its owner, above it, off the taskbar.
+        winId();
+        if (QWindow* handle = windowHandle()) handle->setTransientParent(owner->windowHandle());
     }
-    if (owner && owner->isMinimized()) owner->showNormal();
     return showModal(owner);
 }
 
@@ -47,7 +44,7 @@ void MessageBoxWnd::fillTexts() {
     const auto texts = install::languageGroup(package(), m_language, "message_page");
     if (!texts) return;
     const auto text = [&texts](const char* key) {
-        return QString::fromStdString(*key ? textOf(*texts, key) : std::string());
+        return QString::fromStdString(install::textIn(*texts, key));
     };
     setControlText("btn_yes", text(kind->yesKey));
     setControlText("btn_no", text(kind->noKey));
@@ -85,8 +82,4 @@ void MessageBoxWnd::askOwnerToDeletePackage() {
 // Enter and Escape do nothing in a box.
 bool MessageBoxWnd::handleKey(int) {
     return true;
-}
-
-void MessageBoxWnd::onFinalMessage() {
-    deleteLater();
 }

@@ -1,5 +1,6 @@
 // A skinned modal message box of one kind, with texts in the current
-// language. It owns itself: it is deleted once its window has closed.
+// language. Whoever shows it deletes it once ShowModal has returned, outside
+// the box's own event loop.
 #pragma once
 
 #include "app/window_services.h"
@@ -19,7 +20,6 @@ class MessageBoxWnd : public skin::SkinWindow {
     void initWindow() override;
     void notify(const skin::Notification& notification) override;
     bool handleKey(int key) override;
-    void onFinalMessage() override;
 
   private:
     void fillTexts();

@@ -8,7 +8,7 @@ namespace FuntionImpl {
 
 ScreenSize GetScreenSize() {
     const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return {0, 0, 0.0};
+    if (!screen) return {};
     const double scale = screen->devicePixelRatio();
     const QSize logical = screen->size();
     return {static_cast<int>(std::lround(logical.width() * scale)),

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 
 #include "app/install_ui_main_wnd.h"
 #include "app/window_services.h"
@@ -18,16 +17,12 @@
 #include "base/settings_defaults.h"
 #include "install/entry_rules.h"
 #include "install/firewall_registration.h"
-#include "platform/instance_lock.h"
 #include "skin/toolkit/font_table.h"
 
 namespace app {
 namespace {
 
 constexpr int kScreenshotDelayMs = 3000;
-
-// Held for the life of the process; the finished-state close lets it go.
-std::unique_ptr<platform::InstanceLock> g_instanceLock;
 
 // Without the word "debug" nothing written to standard output is seen.
 void discardStandardOutput() {
@@ -75,19 +70,17 @@ void runSetup(int argc, char** argv) {
 
     std::string error;
     WindowServices services = processServices(error);
-    if (!services.skin) exitProcess();
-    services.releaseInstanceLock = [] { g_instanceLock.reset(); };
+    if (!services.skin) flushLogAndExit();
 
-    // The window owns itself for the life of the process, which ends with
-    // exitProcess, so it is never deleted.
+    // Every way out ends the process with flushLogAndExit, so the window is
+    // never destroyed and lives on the heap for the whole run.
     auto* window = new InstallUIMainWnd(std::move(services));
-    if (!window->Create()) exitProcess();
+    if (!window->Create()) flushLogAndExit();
 
-    g_instanceLock = std::make_unique<platform::InstanceLock>(
-        install::instanceLockName(window->m_nDownloaderId));
-    if (g_instanceLock->result() == platform::InstanceLock::Result::AlreadyExists) {
+    if (holdInstanceLock(window->m_nDownloaderId) ==
+        platform::InstanceLock::Result::AlreadyExists) {
         LOG(INFO) << " Already exist instance, id is: " << window->m_nDownloaderId;
-        exitProcess();
+        flushLogAndExit();
     }
 
     window->centerOver(nullptr);
@@ -95,7 +88,7 @@ void runSetup(int argc, char** argv) {
     window->activateWindow();
     scheduleScreenshot(*window);
     QApplication::exec();
-    exitProcess();
+    flushLogAndExit();
 }
 
 }  // namespace app

@@ -7,11 +7,23 @@
 #include "base/funtion_impl.h"
 #include "base/logging.h"
 #include "base/registry_roots.h"
+#include "install/entry_rules.h"
 #include "platform/ui_language.h"
 #include "report/usage_reporter.h"
 #include "skin/archive/embedded_skin.h"
 
 namespace app {
+namespace {
+
+std::unique_ptr<platform::InstanceLock> g_instanceLock;
+
+}  // namespace
+
+platform::InstanceLock::Result holdInstanceLock(std::int32_t downloaderId) {
+    g_instanceLock =
+        std::make_unique<platform::InstanceLock>(install::instanceLockName(downloaderId));
+    return g_instanceLock->result();
+}
 
 WindowServices processServices(std::string& error) {
     WindowServices services;
@@ -37,12 +49,12 @@ WindowServices processServices(std::string& error) {
         return folder;
     };
     services.quitMessageLoop = [] { QCoreApplication::quit(); };
-    services.exitProcess = [] { exitProcess(); };
-    services.releaseInstanceLock = [] {};
+    services.exitProcess = [] { flushLogAndExit(); };
+    services.releaseInstanceLock = [] { g_instanceLock.reset(); };
     return services;
 }
 
-void exitProcess() {
+void flushLogAndExit() {
     base::flushLog();
     std::fflush(stdout);
     std::_Exit(0);

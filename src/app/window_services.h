@@ -12,6 +12,7 @@
 #include <string>
 
 #include "config/configure.h"
+#include "platform/instance_lock.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "skin/data/skin_package.h"
@@ -55,6 +56,10 @@ WindowServices processServices(std::string& error);
 
 // Writes out the log and ends the process with code 0 without running
 // destructors, so no thread is waited for.
-[[noreturn]] void exitProcess();
+[[noreturn]] void flushLogAndExit();
+
+// Takes the single-instance lock of a downloader id; it is held until the
+// process ends or releaseInstanceLock lets it go.
+platform::InstanceLock::Result holdInstanceLock(std::int32_t downloaderId);
 
 }  // namespace app

@@ -1,5 +1,7 @@
 #include "base/printf_template.h"
 
+#include <locale.h>
+
 #include <cstdio>
 #include <optional>
 
@@ -54,8 +56,29 @@ bool hasSingleConversion(std::string_view pattern, std::string_view allowed) {
     return conversions == 1;
 }
 
+// Numbers read the same in every language: the toolkit switches the process
+// to the user's locale, whose decimal separator may be a comma.
+class ClassicNumbers {
+  public:
+    ClassicNumbers() : m_classic(newlocale(LC_ALL_MASK, "C", nullptr)) {
+        if (m_classic) m_previous = uselocale(m_classic);
+    }
+    ~ClassicNumbers() {
+        if (!m_classic) return;
+        uselocale(m_previous);
+        freelocale(m_classic);
+    }
+    ClassicNumbers(const ClassicNumbers&) = delete;
+    ClassicNumbers& operator=(const ClassicNumbers&) = delete;
+
+  private:
+    locale_t m_classic;
+    locale_t m_previous = nullptr;
+};
+
 template <typename Value>
 std::optional<std::string> format(const std::string& pattern, Value value) {
+    const ClassicNumbers classic;
     const int length = std::snprintf(nullptr, 0, pattern.c_str(), value);
     if (length < 0) return std::nullopt;
     std::string text(static_cast<std::size_t>(length) + 1, '\0');

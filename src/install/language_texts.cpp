@@ -36,18 +36,17 @@ std::optional<TextGroup> languageGroup(const skin::SkinPackage& package, int lan
     return texts;
 }
 
-std::string languageText(const skin::SkinPackage& package, std::string_view group,
-                         std::string_view key, int language) {
-    const auto root = languageFile(package, language);
-    if (!root) return "";
-    const skin::Element* groupElement = skin::findByName(*root, group);
-    if (groupElement == nullptr) return "";
-    for (const auto& child : groupElement->children) {
-        if (const skin::Element* label = skin::findByName(child, key)) {
-            return label->attributeOr("text", "");
-        }
+std::string textIn(const TextGroup& texts, std::string_view key) {
+    for (const auto& [name, text] : texts) {
+        if (name == key) return text;
     }
     return "";
+}
+
+std::string languageText(const skin::SkinPackage& package, std::string_view group,
+                         std::string_view key, int language) {
+    const auto texts = languageGroup(package, language, group);
+    return texts ? textIn(*texts, key) : "";
 }
 
 }  // namespace install

@@ -18,6 +18,9 @@ using TextGroup = std::vector<std::pair<std::string, std::string>>;
 std::optional<TextGroup> languageGroup(const skin::SkinPackage& package, int language,
                                        std::string_view group);
 
+// The text of a key of a group; empty when the group has no such key.
+std::string textIn(const TextGroup& texts, std::string_view key);
+
 // One text; empty when the file, the group or the key is missing.
 std::string languageText(const skin::SkinPackage& package, std::string_view group,
                          std::string_view key, int language);

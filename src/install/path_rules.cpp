@@ -58,8 +58,13 @@ std::string packageFileName(const CConfigure& config) {
     const auto dot = name.rfind('.');
     if (dot != std::string::npos) name.resize(dot);
     name += config.Software_version;
-    name += FuntionImpl::EndsWithExe(config.Extra_download_url) ? ".exe" : ".apk";
-    return safePathComponent(name);
+    // Cut before the extension is added: the launch looks at the ending.
+    return safePathComponent(name) +
+           (FuntionImpl::EndsWithExe(config.Extra_download_url) ? ".exe" : ".apk");
+}
+
+std::string productFolderName(const CConfigure& config) {
+    return safePathComponent(config.Software_name);
 }
 
 std::filesystem::path defaultInstallRoot(const platform::UserFolders& folders) {
@@ -85,7 +90,7 @@ std::optional<DefaultPaths> initDefaultPaths(const CConfigure& config,
     if (parent.empty()) return std::nullopt;
     const std::filesystem::path downloadDir = parent / packageBaseName(config);
     if (!platform::ensurePrivateFolder(downloadDir)) return std::nullopt;
-    return DefaultPaths{downloadDir, safePathComponent(config.Software_name), config.Download_url};
+    return DefaultPaths{downloadDir, config.Download_url};
 }
 
 }  // namespace install

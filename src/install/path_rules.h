@@ -39,9 +39,11 @@ std::filesystem::path defaultInstallRoot(const platform::UserFolders& folders);
 // "Quornhaven"; "\" typed by the user counts as "/".
 std::string pickedInstallPath(std::string_view picked);
 
+// Software_name as a path component: the folder the product installs into.
+std::string productFolderName(const CConfigure& config);
+
 struct DefaultPaths {
     std::filesystem::path downloadDir;  // no trailing "/"
-    std::string productFolder;          // Software_name as a path component
     std::string downloadUrl;
 };
 

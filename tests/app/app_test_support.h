@@ -43,6 +43,8 @@ struct Harness {
     std::optional<std::string> configAnswer;  // nothing: the service is down
     std::uint16_t uiLanguage = 1033;
     std::optional<QString> pickedFolder;
+    // Files of the embedded skin replaced for this test (by path).
+    std::map<std::string, std::string> skinEdits;
     int quits = 0;
     int exits = 0;
     int lockReleases = 0;
@@ -63,8 +65,7 @@ struct Harness {
         std::filesystem::create_directories(dir / "tmp");
         std::filesystem::create_directories(dir / "home");
         app::WindowServices s;
-        std::string error;
-        s.skin = skin::embeddedSkin(error);
+        s.skin = skin();
         s.report = [this](const std::string& c, const std::string& a, const std::string& l,
                           bool now) {
             std::lock_guard lock(eventsLock);
@@ -99,6 +100,24 @@ struct Harness {
         return s;
     }
 
+    std::shared_ptr<const skin::SkinPackage> skin() const {
+        std::string error;
+        auto embedded = skin::embeddedSkin(error);
+        if (skinEdits.empty()) return embedded;
+        std::map<std::string, std::string> files;
+        for (const std::string& path : embedded->paths()) files[path] = *embedded->find(path);
+        for (const auto& [path, text] : skinEdits) files[path] = text;
+        return skin::SkinPackage::fromFiles(std::move(files));
+    }
+    // A file of the embedded skin with one piece of text replaced.
+    void editSkin(const std::string& path, const std::string& from, const std::string& to) {
+        std::string error;
+        std::string text = *skin::embeddedSkin(error)->find(path);
+        const auto at = text.find(from);
+        ASSERT_NE(at, std::string::npos) << from << " in " << path;
+        skinEdits[path] = text.replace(at, from.size(), to);
+    }
+
     std::unique_ptr<InstallUIMainWnd> start() {
         auto window = std::make_unique<InstallUIMainWnd>(services());
         EXPECT_TRUE(window->Create());
@@ -108,11 +127,6 @@ struct Harness {
     std::vector<Event> takeEvents() {
         std::lock_guard lock(eventsLock);
         return std::exchange(events, {});
-    }
-    long count(const std::string& action) {
-        std::lock_guard lock(eventsLock);
-        return std::count_if(events.begin(), events.end(),
-                             [&](const Event& e) { return e.action == action; });
     }
 };
 

@@ -1,11 +1,14 @@
 // The window's reactions: panels, the licence check box, minimising,
 // closing, the folder picker and its private messages.
 #include <QKeyEvent>
+#include <QScreen>
+#include <thread>
 
 #include "app/install_ui_main_wnd.h"
 #include "app_test_support.h"
 #include "skin/toolkit/skin_button.h"
 #include "skin/toolkit/skin_label.h"
+#include "skin/toolkit/skin_widgets.h"
 
 namespace {
 
@@ -81,9 +84,14 @@ TEST_F(MainWindowActions, MinimiseButtonsAndTheEndOfRunMessageRestores) {
     EXPECT_TRUE(window->isMinimized());
     EXPECT_TRUE(harness.takeEvents().empty());
 
+    window->move(0, 0);
     window->postMessage(kMsgRunEnded);
     ASSERT_TRUE(apptest::processUntil([&] { return !window->isMinimized(); }));
     EXPECT_EQ(window->size(), QSize(650, 360));
+    // Centred, give or take QRect's rounding of odd sizes.
+    const QPoint offset =
+        window->geometry().center() - window->screen()->availableGeometry().center();
+    EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
 }
 
 TEST_F(MainWindowActions, EscapeAndEnterDoNotCloseTheWindow) {
@@ -142,9 +150,8 @@ TEST_F(MainWindowActions, FolderPickerAppliesThePickedPathRule) {
 TEST_F(MainWindowActions, BrowseButtonReportsAndShowsTheFreeSpace) {
     harness.pickedFolder = QString::fromStdString(harness.dir.path().string());
     click(*window, "browser_btn");
-    const auto events = harness.takeEvents();
-    ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[0], (Event{"DownloaderInfo", "ClickBrowse", ""}));
+    EXPECT_EQ(harness.takeEvents(), (std::vector<Event>{{"DownloaderInfo", "ClickBrowse", ""},
+                                                        {"DownloaderInfo00", "DownloadPath", ""}}));
     EXPECT_GT(window->m_fFreeSpaceGB, 0.0f);
     // "Free space: %.1fGB" formatted with the measured value.
     const QString shown = window->controlText("space_free");
@@ -161,6 +168,38 @@ TEST_F(MainWindowActions, PanelButtonsComeBackOnlyWhenTheirMessageIsHandled) {
         return window->isControlVisible("license_link") &&
                window->isControlVisible("install_setting");
     }));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainWindowActions, ProgressFromAWorkerArrivesInOrder) {
+    const struct {
+        std::int32_t downloaderType;
+        std::int64_t downloaded;
+        int bar;
+        const char* label;
+    } cases[] = {
+        {3, 0, 10, "Installing... 10%"},
+        {3, 500, 50, "Installing... 50%"},
+        {1, 500, 45, "Installing... 45%"},
+        {1, 1000, 90, "Installing... 90%"},
+    };
+    auto* bar = window->find<skin::SkinProgress>("install_progress");
+    ASSERT_TRUE(bar);
+    for (const auto& c : cases) {
+        window->m_pConfig->Downloader_type = c.downloaderType;
+        std::thread worker([&] {
+            window->UpdateProgress(c.downloaded / 2, 1000);
+            window->UpdateProgress(c.downloaded, 1000);
+        });
+        worker.join();
+        ASSERT_TRUE(apptest::processUntil([&] { return bar->value() == c.bar; }));
+        apptest::processPending();
+        EXPECT_EQ(bar->value(), c.bar) << "a later update must not be overtaken";
+        EXPECT_EQ(window->controlText("install_label"), c.label);
+    }
 }
 
 }  // namespace

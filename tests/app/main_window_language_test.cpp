@@ -157,3 +157,22 @@ TEST(MainWindowLanguage, CaptionFontFollowsTheLanguage) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MainWindowLanguage, AFileWithoutItsInstallTextsChangesNothing) {
+    Harness harness;
+    harness.editSkin("language/language_german.xml", R"(name="install_page")",
+                     R"(name="other_page")");
+    auto window = harness.start();
+    const QString english = window->controlText("install_btn");
+    window->find<skin::SkinCombo>("language_combox")->setCurrentIndex(4);
+    apptest::processPending();
+    EXPECT_EQ(window->controlText("install_btn"), english);
+    EXPECT_TRUE(window->isControlVisible("license_link"));
+    EXPECT_TRUE(window->isControlVisible("install_setting"));
+    // The licence is a control of the window, so it still changes.
+    EXPECT_EQ(window->controlText("license_text"), window->controlText("license_german"));
+}
+
+}  // namespace

@@ -140,8 +140,29 @@ TEST(MainWindowStart, WithoutAUsableFolderThereIsNoLogFile) {
     auto window = harness.start();
     EXPECT_TRUE(window->m_strDownloadDir.empty());
     EXPECT_TRUE(window->m_strLogPath.empty());
+    EXPECT_EQ(window->m_strProductFolder, "Quornhaven Oskra");
     EXPECT_FALSE(std::filesystem::exists(harness.dir / "tmp" / "Brevantio_oskra" /
                                          "Brevantio_oskra1.0.0.0.exe.log"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MainWindowStart, CountsTheSlideshowDotsOfItsSkin) {
+    Harness harness;
+    harness.editSkin("installrunning.xml", R"(<Option name="image_play_option3")",
+                     R"(<Option name="image_play_third")");
+    auto window = harness.start();
+    EXPECT_EQ(window->m_slideOptions.size(), 2u);
+}
+
+TEST(MainWindowStart, AnInstallerProductDownloadsIntoItsWorkFolder) {
+    Harness harness;
+    auto window = harness.start();
+    std::string workFolder;
+    ASSERT_TRUE(window->PrepareDownloadFolder(workFolder));
+    EXPECT_EQ(workFolder, window->m_strDownloadDir + "/");
 }
 
 }  // namespace

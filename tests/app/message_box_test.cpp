@@ -1,5 +1,6 @@
 // Skinned message boxes: texts and buttons by kind, what their buttons do,
 // and boxes shown for a worker thread.
+#include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QTimer>
 #include <atomic>
@@ -28,16 +29,22 @@ MessageBoxWnd* shownBox() {
 }
 
 // Runs `act` on the box once it shows. The box's modal loop runs inside
-// whatever processes events, so this polls from a timer instead of waiting.
+// whatever processes events, so this polls from a timer instead of waiting;
+// a box that never shows fails the test instead of acting in a later one.
 void whenBoxShows(std::function<void(MessageBoxWnd&)> act) {
     auto* timer = new QTimer;
     timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, act = std::move(act)] {
+    const QDeadlineTimer deadline(5000);
+    QObject::connect(timer, &QTimer::timeout, [timer, deadline, act = std::move(act)] {
         MessageBoxWnd* box = shownBox();
-        if (!box) return;
+        if (!box && !deadline.hasExpired()) return;
         timer->stop();
         timer->deleteLater();
-        act(*box);
+        if (box) {
+            act(*box);
+        } else {
+            ADD_FAILURE() << "no message box showed";
+        }
     });
     timer->start();
 }
@@ -132,6 +139,18 @@ TEST_F(MessageBoxes, KeysAndSystemCloseOfABox) {
     EXPECT_EQ(harness.exits, 0);
 }
 
+TEST_F(MessageBoxes, AMissingTextIsEmpty) {
+    harness.editSkin("language/language_english.xml", R"(name="CancelQueText")",
+                     R"(name="SomethingElse")");
+    window = harness.start();
+    whenBoxShows([](MessageBoxWnd& box) {
+        EXPECT_EQ(box.controlText("msg_question"), "");
+        EXPECT_NE(box.controlText("msg_describe"), "");
+        apptest::click(box, "btn_no");
+    });
+    window->ShowMessageBox(2);
+}
+
 TEST_F(MessageBoxes, VerificationFailureBoxesDeleteTheDownloadedPackage) {
     for (const char* button : {"btn_yes", "closebtn"}) {
         SCOPED_TRACE(button);
@@ -146,14 +165,16 @@ TEST_F(MessageBoxes, VerificationFailureBoxesDeleteTheDownloadedPackage) {
             return !std::filesystem::exists(package) && !std::filesystem::exists(package + ".xml");
         }));
     }
-    // Other kinds leave it alone.
+    // Other kinds, and Alt+F4 on any box, leave it alone.
     std::string workFolder;
     ASSERT_TRUE(window->PrepareDownloadFolder(workFolder));
     const std::string package = workFolder + window->GetPackageFileName();
     std::ofstream(package) << "package";
     whenBoxShows([](MessageBoxWnd& box) { apptest::click(box, "btn_yes"); });
     window->ShowMessageBox(8);
-    apptest::processPending();
+    whenBoxShows([](MessageBoxWnd& box) { box.close(); });
+    window->ShowMessageBox(7);
+    apptest::processFor(100);
     EXPECT_TRUE(std::filesystem::exists(package));
 }
 
@@ -194,7 +215,7 @@ TEST(MessageBoxDeathTest, CancelQuestionYesEndsTheProcessWithCodeZero) {
                 std::fprintf(stderr, "event %s/%s%s\n", c.c_str(), a.c_str(), now ? " now" : "");
                 return 0;
             };
-            services.exitProcess = [] { app::exitProcess(); };
+            services.exitProcess = [] { app::flushLogAndExit(); };
             InstallUIMainWnd window(std::move(services));
             window.Create();
             window.show();

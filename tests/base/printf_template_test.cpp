@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 namespace {
 
 TEST(PrintfTemplate, OneFloatingPointConversion) {
@@ -30,6 +32,26 @@ TEST(PrintfTemplate, OneFloatingPointConversion) {
     for (const auto& c : cases) {
         EXPECT_EQ(base::formatWithDouble(c.pattern, c.value), c.text) << c.pattern;
     }
+}
+
+// The windows' toolkit puts the process in the user's locale; a German one
+// would otherwise print "41,5GB".
+TEST(PrintfTemplate, NumbersUseADotInEveryLocale) {
+    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
+    const std::string restore = previous ? previous : "C";
+    bool switched = false;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "ru_RU.UTF-8"}) {
+        if (std::setlocale(LC_NUMERIC, name)) {
+            switched = true;
+            break;
+        }
+    }
+    if (!switched) {
+        std::setlocale(LC_NUMERIC, restore.c_str());
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    }
+    EXPECT_EQ(base::formatWithDouble("%.1fGB", 41.54), "41.5GB");
+    std::setlocale(LC_NUMERIC, restore.c_str());
 }
 
 TEST(PrintfTemplate, AnythingButOneFloatingPointConversionIsShownAsWritten) {

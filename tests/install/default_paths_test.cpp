@@ -50,7 +50,7 @@ TEST_F(DefaultPaths, InstallerProductsDownloadToTheTempFolder) {
     const auto paths = install::initDefaultPaths(*installtest::record(), folders());
     ASSERT_TRUE(paths);
     EXPECT_EQ(paths->downloadDir, temp() / "Brevantio_oskra");
-    EXPECT_EQ(paths->productFolder, "Quornhaven Oskra");
+    EXPECT_EQ(install::productFolderName(*installtest::record()), "Quornhaven Oskra");
     EXPECT_EQ(paths->downloadUrl, "http://download.quornhaven.com/Brevantio_oskra.exe");
     EXPECT_EQ(modeOf(paths->downloadDir), 0700u);
 }
@@ -92,11 +92,11 @@ TEST_F(DefaultPaths, NothingWithoutAUsableFolder) {
 }
 
 TEST_F(DefaultPaths, HostileNamesStayInsideTheFolder) {
-    const auto paths = install::initDefaultPaths(
-        *installtest::record({.downloadUrl = "no-slash", .name = "../../etc"}), folders());
+    const auto record = installtest::record({.downloadUrl = "no-slash", .name = "../../etc"});
+    const auto paths = install::initDefaultPaths(*record, folders());
     ASSERT_TRUE(paths);
     EXPECT_EQ(paths->downloadDir, temp() / ".._.._etc");
-    EXPECT_EQ(paths->productFolder, ".._.._etc");
+    EXPECT_EQ(install::productFolderName(*record), ".._.._etc");
 }
 
 TEST_F(DefaultPaths, FoldersOthersCouldHavePreparedAreRefused) {

@@ -113,6 +113,8 @@ TEST(PackageNames, FileName) {
         {{.extraDownloadUrl = "https://h/SETUP.EXE"}, "Brevantio_oskra1.0.0.0.apk"},
         {{.version = "/../../x"}, "Brevantio_oskra_.._.._x.exe"},
         {{.state = Empty}, ""},
+        // A long name is cut, never its ending.
+        {{.downloadUrl = "http://h/" + repeat("n", 300) + ".exe"}, repeat("n", 128) + ".exe"},
     };
     for (const auto& c : cases) {
         const auto config = installtest::record(c.product);

@@ -135,7 +135,7 @@ void SkinWindow::centerOver(QWidget* owner) {
     QRect area;
     if (owner && owner->isVisible()) {
         area = owner->frameGeometry();
-    } else if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen()) {
+    } else if (const QScreen* screen = (owner ? owner : this)->screen()) {
         area = screen->availableGeometry();
     }
     if (!area.isEmpty()) move(area.center() - QPoint(width() / 2, height() / 2));

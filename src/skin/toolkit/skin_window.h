@@ -76,6 +76,7 @@ class SkinWindow : public QWidget {
     int showModal(QWidget* owner = nullptr);
     // Closes the window: ends its modal loop with `code`, then onFinalMessage().
     void closeWindow(int code = 0);
+    // Centres over a visible owner, else on the owner's (or this window's) screen.
     void centerOver(QWidget* owner);
 
     // Controls report here; notify() receives what they raise.

@@ -1,0 +1,60 @@
+// What the installation worker shows while a run goes on: progress, the
+// address offered for a direct download, and the slideshow timers. These
+// are called from the worker's thread; widgets change on the UI thread, in
+// the order of the calls.
+#include <QMetaObject>
+#include <QThread>
+
+#include "app/install_ui_main_wnd.h"
+#include "base/printf_template.h"
+#include "install/progress_rules.h"
+#include "skin/toolkit/skin_widgets.h"
+
+namespace {
+
+constexpr int kSlideTimer = 2000;
+constexpr int kSlideTimerHelper = 1000;
+constexpr int kSlideTimerHelperPeriodMs = 1000;
+
+}  // namespace
+
+void InstallUIMainWnd::onUiThread(std::function<void()> work) {
+    if (QThread::currentThread() == thread()) {
+        work();
+    } else {
+        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+    }
+}
+
+void InstallUIMainWnd::UpdateProgress(std::int64_t downloaded, std::int64_t total) {
+    const float percent = install::progressPercent(downloaded, total, m_pConfig->Downloader_type);
+    onUiThread([this, percent] {
+        setControlText("install_label", QString::fromStdString(base::formatWithDouble(
+                                            m_strProgressFormat, static_cast<double>(percent))));
+        if (m_pProgress) m_pProgress->setValue(static_cast<int>(percent));
+    });
+}
+
+void InstallUIMainWnd::SetAdviceUrl(const std::string& url) {
+    std::lock_guard lock(m_adviceUrlLock);
+    m_strAdviceUrl = url;
+}
+
+std::string InstallUIMainWnd::GetAdviceUrl() const {
+    std::lock_guard lock(m_adviceUrlLock);
+    return m_strAdviceUrl;
+}
+
+void InstallUIMainWnd::EnableSlideTimer(bool on) {
+    onUiThread([this, on] {
+        if (!on) {
+            stopSkinTimer(kSlideTimerHelper);
+        } else if (m_nSlideCount > 1) {
+            startSkinTimer(kSlideTimerHelper, kSlideTimerHelperPeriodMs);
+        }
+    });
+}
+
+void InstallUIMainWnd::StopSlideTimer() {
+    onUiThread([this] { stopSkinTimer(kSlideTimer); });
+}
