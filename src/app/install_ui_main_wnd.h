@@ -153,8 +153,10 @@ class InstallUIMainWnd : public skin::SkinWindow {
 
     void showFreeSpace();
     void showSpaceNeeded();
-    // Runs `work` on the UI thread: at once there, else queued in call order.
-    void onUiThread(std::function<void()> work);
+    // Runs `work` on the UI thread: at once there, else queued in call order
+    // (with BlockingQueuedConnection the caller waits until it has run).
+    void onUiThread(std::function<void()> work,
+                    Qt::ConnectionType fromOtherThread = Qt::QueuedConnection);
 
     app::WindowServices m_services;
     install::PanelFlags m_panels;

@@ -6,7 +6,6 @@
 #include "base/printf_template.h"
 #include "install/path_rules.h"
 #include "platform/disk_space.h"
-#include "platform/private_folder.h"
 
 namespace {
 
@@ -36,11 +35,9 @@ int InstallUIMainWnd::InitDefaultPaths(std::string& downloadDir, std::string& pr
 }
 
 bool InstallUIMainWnd::PrepareDownloadFolder(std::string& workFolder) const {
-    const std::filesystem::path temp = m_services.folders.temp();
-    if (temp.empty()) return false;
-    const std::filesystem::path folder = temp / GetPackageBaseName();
-    if (!platform::ensurePrivateFolder(folder)) return false;
-    workFolder = folder.string() + "/";
+    const auto folder = install::prepareWorkFolder(*m_pConfig, m_services.folders);
+    if (!folder) return false;
+    workFolder = folder->string() + "/";
     return true;
 }
 

@@ -18,11 +18,11 @@ constexpr int kSlideTimerHelperPeriodMs = 1000;
 
 }  // namespace
 
-void InstallUIMainWnd::onUiThread(std::function<void()> work) {
+void InstallUIMainWnd::onUiThread(std::function<void()> work, Qt::ConnectionType fromOtherThread) {
     if (QThread::currentThread() == thread()) {
         work();
     } else {
-        QMetaObject::invokeMethod(this, std::move(work), Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, std::move(work), fromOtherThread);
     }
 }
 

@@ -13,10 +13,6 @@ constexpr unsigned long kInvalidArgument = 0x80070057;
 constexpr const char* kEnabledScope = ":*:Enabled:";
 constexpr const char* kDisabledScope = ":*:Disabled:";
 
-bool startsWith(const std::string& text, const std::string& prefix) {
-    return text.compare(0, prefix.size(), prefix) == 0;
-}
-
 // Whether the program is enabled; nothing when the list or its record cannot be read.
 std::optional<bool> appIsEnabled(const std::string& imagePath,
                                  const std::optional<platform::RegistryKey>& list, std::FILE* out) {
@@ -28,9 +24,9 @@ std::optional<bool> appIsEnabled(const std::string& imagePath,
     const auto record = list->readString(imagePath);
     bool enabled = false;
     if (record) {
-        if (startsWith(*record, imagePath + kEnabledScope)) {
+        if (record->starts_with(imagePath + kEnabledScope)) {
             enabled = true;
-        } else if (!startsWith(*record, imagePath + kDisabledScope)) {
+        } else if (!record->starts_with(imagePath + kDisabledScope)) {
             std::fprintf(out, "get_Enabled failed: 0x%08lx\n", kUnexpected);
             std::fprintf(out, "WindowsFirewallAppIsEnabled failed: 0x%08lx\n", kUnexpected);
             return std::nullopt;

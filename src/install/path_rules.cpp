@@ -93,4 +93,13 @@ std::optional<DefaultPaths> initDefaultPaths(const CConfigure& config,
     return DefaultPaths{downloadDir, config.Download_url};
 }
 
+std::optional<std::filesystem::path> prepareWorkFolder(const CConfigure& config,
+                                                       const platform::UserFolders& folders) {
+    const std::filesystem::path temp = folders.temp();
+    if (temp.empty()) return std::nullopt;
+    std::filesystem::path folder = temp / packageBaseName(config);
+    if (!platform::ensurePrivateFolder(folder)) return std::nullopt;
+    return folder;
+}
+
 }  // namespace install

@@ -55,4 +55,9 @@ struct DefaultPaths {
 std::optional<DefaultPaths> initDefaultPaths(const CConfigure& config,
                                              const platform::UserFolders& folders);
 
+// The run's work folder: temp + package base name, private like the
+// download folder. Nothing without a temp folder or when it cannot be used.
+std::optional<std::filesystem::path> prepareWorkFolder(const CConfigure& config,
+                                                       const platform::UserFolders& folders);
+
 }  // namespace install

@@ -116,3 +116,16 @@ TEST_F(DefaultPaths, FoldersOthersCouldHavePreparedAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DefaultPaths, WorkFolderIsThePrivateTempFolderOfThePackage) {
+    const auto record = installtest::record();
+    const auto work = install::prepareWorkFolder(*record, folders());
+    ASSERT_TRUE(work);
+    EXPECT_EQ(*work, install::initDefaultPaths(*record, folders())->downloadDir);
+    EXPECT_EQ(modeOf(*work), 0700u);
+    EXPECT_FALSE(install::prepareWorkFolder(*record, folders(true, /*withTemp=*/false)));
+}
+
+}  // namespace
