@@ -11,6 +11,8 @@ PACKAGES=(
   qt6-base-dev libzip-dev libsqlite3-dev libsystemd-dev
   # tests
   googletest libgtest-dev libgmock-dev libcpp-httplib-dev osslsigncode xvfb xauth xdotool
+  # a real HTTP/1.1, HTTP/2 and TLS server for the engine tests
+  nginx-light openssl
   # fonts for the 20 languages
   fonts-dejavu-core fonts-wqy-microhei fonts-noto-core
   # a locale with a decimal comma, for the number-format tests

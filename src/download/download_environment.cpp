@@ -1,5 +1,6 @@
 #include "download/download_environment.h"
 
+#include "base/settings.h"
 #include "platform/network.h"
 #include "report/usage_reporter.h"
 
@@ -15,5 +16,6 @@ DownloadEnvironment DownloadEnvironment::program() {
         return static_cast<std::uint64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
     };
+    environment.limits.extraCaFile = base::settings().tlsExtraCa;
     return environment;
 }

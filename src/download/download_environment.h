@@ -22,6 +22,14 @@ struct DownloadLimits {
     std::chrono::milliseconds probeRetryDelay{100};
     // Re-probes of "Location:" targets.
     int maxLocationReprobes = 10;
+    // A request that brought no byte (an error page, a refused connection)
+    // is followed by a pause that doubles from the first to the longest, per
+    // task, so that a refusing server is not flooded with requests.
+    std::chrono::milliseconds firstRetryPause{250};
+    std::chrono::milliseconds longestRetryPause{8000};
+    // A PEM file of certificate authorities trusted for HTTPS besides the
+    // system store (test and demo servers); empty for none.
+    std::string extraCaFile;
 };
 
 struct DownloadEnvironment {
@@ -33,6 +41,7 @@ struct DownloadEnvironment {
     std::function<std::uint64_t()> tickCount;
     DownloadLimits limits;
 
-    // Events to CUsageReporter, the host's network test, the steady clock.
+    // Events to CUsageReporter, the host's network test, the steady clock,
+    // the extra certificate authorities of the settings.
     static DownloadEnvironment program();
 };

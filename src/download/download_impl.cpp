@@ -69,7 +69,11 @@ int monitor(CDownloader& downloader, bool cdn, SpeedRange& speeds,
             speeds.add(info.downloaded - lastBytes, tick - lastTick);
             lastBytes = info.downloaded;
             lastTick = tick;
-        } else if (info.downloaded == lastBytes) {
+        } else if (info.downloaded < lastBytes) {
+            // A whole-file stream that starts over: a new baseline.
+            lastBytes = info.downloaded;
+            lastTick = tick;
+        } else {
             const std::int64_t idle = tick - lastTick;
             if (idle >= limits.noSpeedEventAfter.count() && !noSpeedSent) {
                 environment.reportEvent("DownloaderInfo00", "NoDownloadSpeed", "");

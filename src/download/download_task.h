@@ -35,4 +35,10 @@ struct DownloadTask : Task {
     // Not saved: whether this segment ends at the content length. Only there
     // does DownloadedPos == EndPos prove that the segment's last byte arrived.
     bool LastSegment = false;
+    // Not saved: the server ignores ranges, so this one task is the whole
+    // file, fetched from its first byte on one connection.
+    bool SingleStream = false;
+    // Not saved: requests in a row that brought no byte; each is followed
+    // by a longer pause. Touched only by the worker holding the task.
+    int FailedRequests = 0;
 };

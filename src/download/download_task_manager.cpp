@@ -31,8 +31,15 @@ CDownloadTaskManager::CDownloadTaskManager(std::string downloadAddress, std::str
       m_environment(std::move(environment)) {}
 
 errorcode CDownloadTaskManager::loadDownloadTask(const std::string& eventAction) {
+    removeLeftoverTemporaries();
     if (!taskFileExists()) return generateDownloadTask(eventAction);
     readTasks();
+    if (m_singleStream) {
+        // Without ranges nothing can be resumed.
+        LOG(INFO) << " Server ignores ranges, the download starts over";
+        reset();
+        return generateDownloadTask(eventAction);
+    }
     if (checkTasks() == Success) {
         LOG(INFO) << " Load tasks from file success!";
         allTasks().back()->LastSegment = true;  // checked: the list is contiguous
@@ -73,7 +80,8 @@ errorcode CDownloadTaskManager::generateDownloadTask(const std::string& eventAct
 
 void CDownloadTaskManager::buildTasks(std::int64_t contentLength) {
     ContentLength = contentLength;
-    const std::int64_t count = std::max<std::int64_t>(contentLength / kSegmentSize, 1);
+    const std::int64_t count =
+        m_singleStream ? 1 : std::max<std::int64_t>(contentLength / kSegmentSize, 1);
     for (std::int64_t k = 1; k <= count; ++k) {
         auto task = std::make_unique<DownloadTask>();
         task->StartPos = (k - 1) * kSegmentSize;
@@ -83,9 +91,18 @@ void CDownloadTaskManager::buildTasks(std::int64_t contentLength) {
         task->LocalPath = m_localPath;
         task->TaskId = static_cast<std::int32_t>(k);
         task->LastSegment = k == count;
+        task->SingleStream = m_singleStream;
         addTask(std::move(task));
     }
     TasksCount = static_cast<std::int32_t>(count);
+}
+
+void CDownloadTaskManager::switchToSingleStream() {
+    m_singleStream = true;
+    const std::int64_t downloadTime = DownloadTime;
+    clear();
+    buildTasks(ContentLength);
+    DownloadTime = downloadTime;
 }
 
 std::vector<TaskSnapshot> CDownloadTaskManager::snapshotTasks() const {

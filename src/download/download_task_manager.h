@@ -3,9 +3,7 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "download/download_environment.h"
@@ -28,8 +26,13 @@ class CDownloadTaskManager : public CTaskManager {
     errorcode loadDownloadTask(const std::string& eventAction);
     errorcode generateDownloadTask(const std::string& eventAction);
     // Sets ContentLength and adds its 1 MiB tasks; the last one takes the
-    // remainder and ends at contentLength itself.
+    // remainder and ends at contentLength itself. In single-stream mode one
+    // task covers the whole file.
     void buildTasks(std::int64_t contentLength);
+    // The server ignores ranges: from now on (and in the resume file) the
+    // download is one whole-file task; ContentLength and DownloadTime stay.
+    void switchToSingleStream();
+    bool singleStream() const { return m_singleStream; }
     // Probes the download address (following "Location:" re-probes, at most
     // maxLocationReprobes of them); 0 when no length was learned. code
     // receives the last probe's CURLcode.
@@ -59,19 +62,16 @@ class CDownloadTaskManager : public CTaskManager {
   private:
     void reportEvent(const std::string& category, const std::string& action,
                      const std::string& label) const;
+    // The resume file's reasons to be dropped beyond its own consistency: a
+    // package of another length on the server, or a local file without the
+    // bytes the tasks claim.
+    bool matchesServerAndDisk(std::int64_t probedLength) const;
+    // Removes temporary resume files that a crash left beside the resume file.
+    void removeLeftoverTemporaries() const;
 
     std::string m_downloadAddress;
     std::string m_localPath;
     std::string m_resumeFilePath;
     DownloadEnvironment m_environment;
+    bool m_singleStream = false;  // kept by reset(): it is the server's way
 };
-
-// Reading a probe's header text.
-// Each ':' starts a value running to the next CR; at most 21 values, each cut
-// to 49 characters, leading blank kept.
-std::vector<std::string> splitHeaderValues(std::string_view headers);
-// The address of the first "Location:" line; nothing when there is none.
-std::optional<std::string> locationTarget(std::string_view headers);
-// The total of "Content-Range:", else "Content-Length:"; nothing when neither
-// is present, 0 when the number does not parse or is too large for the tasks.
-std::optional<std::int64_t> contentLengthOf(std::string_view headers);

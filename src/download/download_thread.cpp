@@ -1,14 +1,22 @@
 #include "download/download_thread.h"
 
+#include <easylogging++.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
 
 #include "download/libcurl_tool.h"
 
-CDownloadThread::CDownloadThread(std::FILE* file, DownloadLimits limits)
-    : m_file(file), m_limits(limits) {}
+namespace {
+
+constexpr long kWholeFileStatus = 200;
+
+}  // namespace
+
+CDownloadThread::CDownloadThread(std::FILE* file, DownloadLimits limits, WorkerSignals& signals)
+    : m_file(file), m_limits(std::move(limits)), m_signals(signals) {}
 
 int CDownloadThread::run() {
     DownloadTask* task = currentTask();
@@ -17,6 +25,8 @@ int CDownloadThread::run() {
         task->TaskStatus.store(TaskFinished);
         return 1;
     }
+    // Without ranges there is no going on from the middle: start over.
+    if (task->SingleStream) task->DownloadedPos.store(task->StartPos);
     // One handle per worker keeps its connection for the next segment, which
     // saves a connection set-up per request; the options are set anew each time.
     if (!m_tool) m_tool = std::make_unique<CLibcurlTool>(m_limits);
@@ -29,8 +39,25 @@ int CDownloadThread::run() {
     const std::int64_t to = task->DownloadedPos.load();
     if (to > from) ::sync_file_range(fileno(m_file), from, to - from, SYNC_FILE_RANGE_WRITE);
     task->RequestTimes.fetch_add(1);
+    judgeRequest(*task, from);
     task->TaskStatus.store(TaskAttempted);
     return 1;
+}
+
+void CDownloadThread::judgeRequest(DownloadTask& task, std::int64_t from) {
+    // A 200 is the whole file; it only fits a request for the whole file.
+    const bool wholeFileAsked = task.SingleStream || (from == 0 && task.LastSegment);
+    if (m_tool->responseCode() == kWholeFileStatus && !wholeFileAsked) {
+        m_signals.reportRangesIgnored();
+        return;
+    }
+    if (task.DownloadedPos.load() > from) {
+        task.FailedRequests = 0;
+        return;
+    }
+    ++task.FailedRequests;
+    m_signals.pause(
+        retryPause(task.FailedRequests, m_limits.firstRetryPause, m_limits.longestRetryPause));
 }
 
 CDownloadThreadManager::CDownloadThreadManager(std::string localPath, DownloadLimits limits)
@@ -54,11 +81,21 @@ int CDownloadThreadManager::createThreads(int n) {
     }
     if (m_file == nullptr) return 0;
     for (int i = 0; i < n; ++i) {
-        auto thread = std::make_unique<CDownloadThread>(m_file, m_limits);
+        auto thread = std::make_unique<CDownloadThread>(m_file, m_limits, m_signals);
         if (thread->start() == 0) return 0;
         addIdleThread(std::move(thread));
     }
     return n;
+}
+
+void CDownloadThreadManager::cutFileTo(std::int64_t length) {
+    if (m_file == nullptr) return;
+    struct stat status {};
+    const int fd = fileno(m_file);
+    if (::fstat(fd, &status) != 0 || status.st_size <= length) return;
+    if (::ftruncate(fd, length) == 0) {
+        LOG(INFO) << " Local file cut from " << status.st_size << " to " << length << " bytes";
+    }
 }
 
 bool CDownloadThreadManager::flushToDiskLocked() {

@@ -9,17 +9,23 @@
 #include "download/download_environment.h"
 #include "download/libcurl_tool.h"
 #include "download/thread_pool.h"
+#include "download/worker_signals.h"
 
 class CDownloadThread : public CThread {
   public:
-    CDownloadThread(std::FILE* file, DownloadLimits limits);
+    CDownloadThread(std::FILE* file, DownloadLimits limits, WorkerSignals& signals);
 
   protected:
     int run() override;
 
   private:
+    // After a request: tells the pool when the server ignored the range, and
+    // pauses after one that brought nothing.
+    void judgeRequest(DownloadTask& task, std::int64_t from);
+
     std::FILE* m_file;
     DownloadLimits m_limits;
+    WorkerSignals& m_signals;
     std::unique_ptr<CLibcurlTool> m_tool;  // made at the first request
 };
 
@@ -37,9 +43,17 @@ class CDownloadThreadManager : public CThreadManager {
     // downloadFileMutex(), so that positions read under the same lock are
     // backed by bytes on the disk.
     bool flushToDiskLocked();
+    // Drops the bytes past length that an older, longer file of the same
+    // name left; call while no worker runs.
+    void cutFileTo(std::int64_t length);
+    // A worker saw the server answer a range with the whole file.
+    bool rangesIgnored() const { return m_signals.rangesIgnored(); }
+    // Cuts the workers' retry pauses short; any thread may call it.
+    void interruptPauses() { m_signals.stop(); }
 
   private:
     std::string m_localPath;
     DownloadLimits m_limits;
+    WorkerSignals m_signals;
     std::FILE* m_file = nullptr;
 };

@@ -50,6 +50,7 @@ errorcode CDownloader::downloadInit(const std::string& eventAction) {
     if (m_pool.createThreads(m_threadCount) == 0) return FileOpenFailed;
     const errorcode code = m_tasks.loadDownloadTask(eventAction);
     if (code == Success) {
+        m_pool.cutFileTo(m_tasks.ContentLength);
         m_started.store(false);
         return Success;
     }
@@ -64,6 +65,8 @@ void CDownloader::start() {
 
 void CDownloader::stop() {
     m_state.store(Stopping);
+    // Workers waiting before a retry end their run now.
+    m_pool.interruptPauses();
 }
 
 void CDownloader::join() {
@@ -150,6 +153,10 @@ bool CDownloader::stopPass() {
 }
 
 void CDownloader::runPass(int& savedSteps) {
+    if (m_pool.rangesIgnored() && !m_tasks.singleStream()) {
+        switchToSingleStream(savedSteps);
+        return;
+    }
     if (info().percent / 10 > savedSteps) {
         ++savedSteps;
         save();
@@ -168,6 +175,22 @@ void CDownloader::runPass(int& savedSteps) {
         m_pool.assignTask(m_tasks.takeNextTask());
     }
     sleepFor(std::chrono::milliseconds(1));
+}
+
+void CDownloader::switchToSingleStream(int& savedSteps) {
+    // The running requests get the same whole-file answers and end soon;
+    // their tasks are replaced once none is busy.
+    if (m_pool.hasBusyThreads()) {
+        m_pool.reclaimIdleThreads();
+        updateInfo();
+        sleepFor(std::chrono::milliseconds(1));
+        return;
+    }
+    LOG(INFO) << " Server ignores ranges, one connection for the whole file";
+    m_tasks.switchToSingleStream();
+    savedSteps = 0;
+    updateInfo();
+    save();
 }
 
 void CDownloader::save() {

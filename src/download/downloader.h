@@ -59,6 +59,8 @@ class CDownloader {
     // True when the driver has ended.
     bool stopPass();
     void runPass(int& savedSteps);
+    // Waits for the busy workers, then fetches the whole file as one task.
+    void switchToSingleStream(int& savedSteps);
     // Flushes the output file and saves the tasks as they are on the disk.
     void save();
 

@@ -4,12 +4,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <limits>
 
 #include "download/download_task.h"
+#include "download/response_headers.h"
 
 namespace {
 
@@ -41,17 +42,29 @@ class OptionSetter {
 };
 
 // Protocols, redirect bound and TLS checks shared by every transfer.
-void setSafetyOptions(OptionSetter& set) {
+void setSafetyOptions(OptionSetter& set, const std::string& extraCaFile = {}) {
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_MAXREDIRS, kMaxRedirects);
     set(CURLOPT_PROTOCOLS_STR, kWebProtocols);
     set(CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols);
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
+    // The bundle file is replaced; the system's hashed certificate folder
+    // (libcurl's CA path) stays trusted beside it.
+    if (!extraCaFile.empty()) set(CURLOPT_CAINFO, extraCaFile.c_str());
 }
 
 void setLimits(OptionSetter& set, const DownloadLimits& limits) {
     set(CURLOPT_TIMEOUT_MS, static_cast<long>(limits.requestTimeout.count()));
+    set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
+}
+
+// A whole file on one connection may take far longer than one segment's
+// time limit: only a connection that stops delivering ends it.
+void setStreamLimits(OptionSetter& set, const DownloadLimits& limits) {
+    const auto quiet = std::chrono::duration_cast<std::chrono::seconds>(limits.requestTimeout);
+    set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+    set(CURLOPT_LOW_SPEED_TIME, std::max<long>(static_cast<long>(quiet.count()), 1L));
     set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
 }
 
@@ -85,30 +98,6 @@ CURL* newHandle() {
 CURL* freshHandle(CURL* handle) {
     if (handle != nullptr) curl_easy_reset(handle);
     return handle;
-}
-
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) ==
-                      std::tolower(static_cast<unsigned char>(b));
-           });
-}
-
-std::string_view trimmed(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
-long statusOf(std::string_view statusLine) {
-    const auto blank = statusLine.find(' ');
-    long status = 0;
-    if (blank == std::string_view::npos) return status;
-    const std::string_view rest = statusLine.substr(blank + 1);
-    std::from_chars(rest.data(), rest.data() + rest.size(), status);
-    return status;
 }
 
 // The bytes of one block actually written at pos; 0 when the file is unusable.
@@ -176,8 +165,8 @@ std::mutex& downloadFileMutex() {
 bool rangeAnswerAccepted(long status, std::string_view contentRange, std::int64_t firstByte) {
     if (status == 200) return firstByte == 0;
     constexpr std::string_view kUnit = "bytes ";
-    if (status != 206 || !startsWithNoCase(contentRange, kUnit)) return false;
-    const std::string_view range = trimmed(contentRange.substr(kUnit.size()));
+    if (status != 206 || !response_headers::startsWithNoCase(contentRange, kUnit)) return false;
+    const std::string_view range = response_headers::trimmed(contentRange.substr(kUnit.size()));
     std::int64_t first = -1;
     const auto [end, error] = std::from_chars(range.data(), range.data() + range.size(), first);
     return error == std::errc() && end != range.data() + range.size() && *end == '-' &&
@@ -187,13 +176,12 @@ bool rangeAnswerAccepted(long status, std::string_view contentRange, std::int64_
 std::size_t rangedHeaderFunc(char* data, std::size_t size, std::size_t count, void* request) {
     auto& ranged = *static_cast<RangedRequest*>(request);
     const std::string_view line(data, size * count);
-    constexpr std::string_view kContentRange = "content-range:";
-    if (line.starts_with("HTTP/")) {
+    if (const long status = response_headers::statusOfLine(line)) {
         // Each response of a redirect chain starts afresh; the last one counts.
-        ranged.status = statusOf(line);
+        ranged.status = status;
         ranged.contentRange.clear();
-    } else if (startsWithNoCase(line, kContentRange)) {
-        ranged.contentRange = std::string(trimmed(line.substr(kContentRange.size())));
+    } else if (const auto range = response_headers::valueOfLine(line, "Content-Range")) {
+        ranged.contentRange = std::string(*range);
     }
     return size * count;
 }
@@ -225,7 +213,8 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& address, std::int6
     OptionSetter set(freshHandle(m_handle));
     set(CURLOPT_HTTPHEADER, headers);
     set(CURLOPT_URL, address.c_str());
-    set(CURLOPT_RANGE, range.c_str());
+    // A server that ignores ranges gets a plain request for the whole file.
+    if (!sink.task->SingleStream) set(CURLOPT_RANGE, range.c_str());
     set(CURLOPT_WRITEFUNCTION, downloadFunc);
     set(CURLOPT_WRITEDATA, static_cast<void*>(&request));
     set(CURLOPT_HEADERFUNCTION, rangedHeaderFunc);
@@ -233,11 +222,21 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& address, std::int6
     // Larger blocks mean fewer lock rounds and writes per segment.
     set(CURLOPT_BUFFERSIZE, kReceiveBufferBytes);
     set(CURLOPT_FOLLOWLOCATION, 1L);
-    setLimits(set, m_limits);
-    setSafetyOptions(set);
+    if (sink.task->SingleStream) {
+        setStreamLimits(set, m_limits);
+    } else {
+        setLimits(set, m_limits);
+    }
+    setSafetyOptions(set, m_limits.extraCaFile);
     const CURLcode code = performLogged(m_handle, set);
     curl_slist_free_all(headers);
     return code;
+}
+
+long CLibcurlTool::responseCode() const {
+    long status = 0;
+    curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &status);
+    return status;
 }
 
 CURLcode CLibcurlTool::fetchHeaders(const std::string& address, std::string& headers) {
@@ -262,7 +261,7 @@ CURLcode CLibcurlTool::fetchText(const std::string& address, std::string& text, 
     set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
     set(CURLOPT_FOLLOWLOCATION, 1L);
     setLimits(set, m_limits);
-    setSafetyOptions(set);
+    setSafetyOptions(set, m_limits.extraCaFile);
     return performLogged(m_handle, set);
 }
 

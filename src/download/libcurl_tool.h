@@ -34,8 +34,12 @@ class CLibcurlTool {
     // Fetches bytes firstByte..lastByte of address into the sink's file at
     // the task's DownloadedPos. Only a 206 answer whose Content-Range starts
     // at firstByte, or a 200 answer to a range starting at 0, is written.
+    // A single-stream task asks for the whole file, without a range.
     CURLcode httpDownloadContent(const std::string& address, std::int64_t firstByte,
                                  std::int64_t lastByte, SegmentSink& sink);
+    // The HTTP status of the last response of the last transfer; 0 when
+    // none arrived.
+    long responseCode() const;
     // Response headers of address (every response of a redirect chain), cut
     // to 2000 bytes.
     CURLcode fetchHeaders(const std::string& address, std::string& headers);

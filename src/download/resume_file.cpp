@@ -3,6 +3,8 @@
 #include <tinyxml2.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +17,11 @@ namespace {
 
 using tinyxml2::XMLDocument;
 using tinyxml2::XMLElement;
+
+// Written only for a server that ignores ranges; older readers skip it.
+constexpr const char* kIgnoresRanges = "IgnoresRanges";
+// mkstemp's pattern: the file name, a dot and six letters or digits.
+constexpr const char* kTemporarySuffix = ".XXXXXX";
 
 template <typename T>
 void addChild(XMLDocument& doc, XMLElement& parent, const char* name, const T& value) {
@@ -57,7 +64,7 @@ void syncFolder(const std::filesystem::path& folder) {
 // Writes text to a new file beside path, then renames it over path, so a
 // crash leaves either the old file or the new one, never a mixture.
 bool replaceFile(const std::string& path, const char* text, std::size_t size) {
-    std::string temporary = path + ".XXXXXX";
+    std::string temporary = path + kTemporarySuffix;
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0) return false;
     const bool written = writeAll(fd, text, size) && ::fsync(fd) == 0;
@@ -106,6 +113,14 @@ std::unique_ptr<DownloadTask> readTask(const XMLElement& element) {
     return task;
 }
 
+// The end of the bytes a task says are in the file: up to DownloadedPos, and
+// past EndPos once a segment is complete.
+std::int64_t bytesClaimed(const DownloadTask& task) {
+    const std::int64_t downloaded = task.DownloadedPos;
+    if (downloaded <= task.StartPos) return 0;
+    return downloaded == task.EndPos ? downloaded + 1 : downloaded;
+}
+
 // A task a resumed run may continue: where its number puts it, right after
 // the previous one, and with its next byte inside the segment.
 bool taskFits(const DownloadTask& task, std::int64_t cursor) {
@@ -127,6 +142,7 @@ bool CDownloadTaskManager::saveTasks(const std::vector<TaskSnapshot>& tasks) con
     addChild(doc, *root, "TasksCount", TasksCount);
     addChild(doc, *root, "ContentLength", ContentLength);
     addChild(doc, *root, "DownloadTime", DownloadTime);
+    if (m_singleStream) addChild(doc, *root, kIgnoresRanges, 1);
     for (const auto& task : tasks) addTaskElement(doc, *root, task);
     tinyxml2::XMLPrinter printer(nullptr, false);
     doc.Print(&printer);
@@ -148,13 +164,14 @@ void CDownloadTaskManager::readTasks() {
         if (name == "TasksCount") TasksCount = numberOf<std::int32_t>(*child);
         if (name == "ContentLength") ContentLength = numberOf<std::int64_t>(*child);
         if (name == "DownloadTime") DownloadTime = numberOf<std::int64_t>(*child);
+        if (name == kIgnoresRanges) m_singleStream = numberOf<std::int32_t>(*child) == 1;
         if (name == "Task") addTask(readTask(*child));
     }
 }
 
 errorcode CDownloadTaskManager::checkTasks() {
     int code = 0;
-    getContentLength(code);
+    const std::int64_t probedLength = getContentLength(code);
     const auto& tasks = allTasks();
     if (tasks.empty() || static_cast<std::size_t>(TasksCount) != tasks.size()) {
         return TaskFileInvalid;
@@ -164,6 +181,42 @@ errorcode CDownloadTaskManager::checkTasks() {
         if (!taskFits(*task, cursor)) return TaskFileInvalid;
         cursor = task->EndPos + 1;
     }
-    return cursor - 1 == ContentLength && ContentLength <= kMaxContentLength ? Success
-                                                                             : TaskFileInvalid;
+    if (cursor - 1 != ContentLength || ContentLength > kMaxContentLength) return TaskFileInvalid;
+    return matchesServerAndDisk(probedLength) ? Success : TaskFileInvalid;
+}
+
+bool CDownloadTaskManager::matchesServerAndDisk(std::int64_t probedLength) const {
+    if (probedLength > 0 && probedLength != ContentLength) {
+        LOG(INFO) << " Package length changed on the server: " << ContentLength << " -> "
+                  << probedLength;
+        return false;
+    }
+    std::int64_t claimed = 0;
+    for (const auto& task : allTasks()) claimed = std::max(claimed, bytesClaimed(*task));
+    std::error_code error;
+    const auto size = std::filesystem::file_size(m_localPath, error);
+    const std::int64_t onDisk = error ? 0 : static_cast<std::int64_t>(size);
+    if (onDisk < std::min(claimed, ContentLength)) {
+        LOG(INFO) << " Package file holds " << onDisk << " bytes, the resume file claims "
+                  << claimed;
+        return false;
+    }
+    return true;
+}
+
+void CDownloadTaskManager::removeLeftoverTemporaries() const {
+    const std::filesystem::path resumeFile(m_resumeFilePath);
+    const std::string prefix = resumeFile.filename().string() + ".";
+    const std::size_t length = prefix.size() + std::string_view(kTemporarySuffix).size() - 1;
+    std::error_code error;
+    const auto folder = resumeFile.parent_path().empty() ? "." : resumeFile.parent_path();
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        const bool temporary =
+            name.size() == length && name.starts_with(prefix) &&
+            std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                        [](unsigned char c) { return std::isalnum(c) != 0; });
+        // unlink removes a link itself, never what it points to.
+        if (temporary) ::unlink(entry.path().c_str());
+    }
 }

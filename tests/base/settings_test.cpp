@@ -17,6 +17,7 @@ TEST(Settings, EnvironmentOverridesEachSettingIncludingWithEmptyText) {
         {"QH_TRUST_ANCHORS", "/tmp/roots.pem"},
         {"QH_SIGNER_PIN", ""},
         {"QH_REGISTRY_DIR", "/tmp/reg"},
+        {"QH_TLS_EXTRA_CA", "/tmp/test-ca.pem"},
     };
     const auto lookup = [&](const std::string& name) -> std::optional<std::string> {
         const auto it = env.find(name);
@@ -32,6 +33,7 @@ TEST(Settings, EnvironmentOverridesEachSettingIncludingWithEmptyText) {
     EXPECT_EQ(s.trustAnchors, "/tmp/roots.pem");
     EXPECT_EQ(s.signerPin, "");
     EXPECT_EQ(s.registryDir, "/tmp/reg");
+    EXPECT_EQ(s.tlsExtraCa, "/tmp/test-ca.pem");
 }
 
 TEST(Settings, UnsetVariablesKeepBuiltInValues) {
@@ -41,6 +43,8 @@ TEST(Settings, UnsetVariablesKeepBuiltInValues) {
     EXPECT_EQ(s.userLogOrigin, builtIn.userLogOrigin);
     EXPECT_EQ(s.trackingId, builtIn.trackingId);
     EXPECT_EQ(builtIn.userLogOrigin.rfind("https://", 0), 0u);
+    // Only the system store is trusted unless a build says otherwise.
+    EXPECT_EQ(builtIn.tlsExtraCa, "");
 }
 
 TEST(Settings, OverrideReplacesTheSettingsInForce) {

@@ -83,6 +83,9 @@ TEST_F(SuperDownload, StopRules) {
         testsupport::TempDir folder;
         RecordingEnvironment env;
         env.environment.limits.requestTimeout = std::chrono::milliseconds(200);
+        // Retries of the refused requests come quickly enough to reach the CDN rule.
+        env.environment.limits.firstRetryPause = std::chrono::milliseconds(5);
+        env.environment.limits.longestRetryPause = std::chrono::milliseconds(20);
         // The length probe's event comes before any ranged request, so the
         // fault starts exactly with them.
         const auto record = env.environment.reportEvent;

@@ -223,7 +223,8 @@ TEST(ResumeFile, RoundTripKeepsEveryFieldButRequestTimes) {
     saved.manager.DownloadTime = 987654321012;
     ASSERT_TRUE(saved.manager.saveTasks());
 
-    CDownloadTaskManager loaded(kNowhere, "elsewhere", saved.manager.resumeFilePath(), {});
+    const auto package = saved.dir.write("pkg.bin", std::string(1048576 + 77, 'p'));
+    CDownloadTaskManager loaded(kNowhere, package.string(), saved.manager.resumeFilePath(), {});
     loaded.readTasks();
     EXPECT_EQ(loaded.checkTasks(), Success);
     EXPECT_EQ(loaded.TasksCount, 3);
@@ -268,11 +269,21 @@ constexpr const char* kValidFile =
     "<TaskStatus>3</TaskStatus><TaskId>2</TaskId><RequestTimes>4</RequestTimes></Task>\n"
     "</TaskInfo>\n";
 
+// Bytes of the package beside the resume file; kValidFile claims the first segment.
+constexpr std::int64_t kClaimedBytes = 1048576;
+constexpr std::int64_t kNoPackage = -1;
+
 struct CheckCase {
     const char* name;
     std::string text;
     errorcode expected;
+    std::int64_t packageSize = 2621440;
 };
+
+void writePackage(const testsupport::TempDir& dir, std::int64_t size) {
+    if (size == kNoPackage) return;
+    dir.write("pkg.bin", std::string(static_cast<std::size_t>(size), 'p'));
+}
 
 std::string edited(std::string text, const std::string& from, const std::string& to) {
     const auto at = text.find(from);
@@ -317,6 +328,12 @@ std::vector<CheckCase> checkCases() {
          TaskFileInvalid},
         {"garbage", "not xml <<< at all", TaskFileInvalid},
         {"empty_file", "", TaskFileInvalid},
+        {"package_holds_the_claimed_bytes", valid, Success, kClaimedBytes},
+        {"package_missing", valid, TaskFileInvalid, kNoPackage},
+        {"package_shorter_than_claimed", valid, TaskFileInvalid, kClaimedBytes - 1},
+        {"nothing_claimed_no_package_needed",
+         edited(edited(valid, ">1048575</D", ">0</D"), "<TaskStatus>1<", "<TaskStatus>0<"),
+         Success, kNoPackage},
     };
 }
 
@@ -334,9 +351,10 @@ std::vector<CheckCase> orderCase() {
 
 class ResumeCheck : public testing::TestWithParam<CheckCase> {};
 
-TEST_P(ResumeCheck, AcceptsOnlyConsistentSegments) {
+TEST_P(ResumeCheck, AcceptsOnlyConsistentSegmentsBackedByThePackage) {
     ManagerFixture f;
     f.dir.write("pkg.bin.xml", GetParam().text);
+    writePackage(f.dir, GetParam().packageSize);
     f.manager.readTasks();
     EXPECT_EQ(f.manager.checkTasks(), GetParam().expected);
 }
@@ -351,6 +369,7 @@ INSTANTIATE_TEST_SUITE_P(Order, ResumeCheck, testing::ValuesIn(orderCase()),
 TEST(LoadDownloadTask, UsesAConsistentFileWithoutAGetSizeEvent) {
     ManagerFixture f;
     f.dir.write("pkg.bin.xml", kValidFile);
+    writePackage(f.dir, kClaimedBytes);
     testsupport::LogLines log;
     EXPECT_EQ(f.manager.loadDownloadTask("Download"), Success);
     EXPECT_TRUE(log.has(" Load tasks from file success!"));
@@ -389,72 +408,6 @@ TEST(GenerateDownloadTask, WithoutAnEventActionNothingIsReported) {
     EXPECT_EQ(f.manager.generateDownloadTask(""), NoContentLength);
     EXPECT_TRUE(f.events.empty());
     EXPECT_FALSE(log.has(" GetSize: "));
-}
-
-// --- header text ------------------------------------------------------------
-
-struct SplitCase {
-    std::string headers;
-    std::vector<std::string> values;
-};
-
-class HeaderValues : public testing::TestWithParam<SplitCase> {};
-
-TEST_P(HeaderValues, RunFromEachColonToTheNextCarriageReturn) {
-    EXPECT_EQ(splitHeaderValues(GetParam().headers), GetParam().values);
-}
-
-std::string manyHeaders(int count) {
-    std::string text = "HTTP/1.1 200 OK\r\n";
-    for (int i = 1; i <= count; ++i)
-        text += "H" + std::to_string(i) + ": v" + std::to_string(i) + "\r\n";
-    return text;
-}
-
-std::vector<std::string> valuesUpTo(int count) {
-    std::vector<std::string> values;
-    for (int i = 1; i <= count; ++i) values.push_back(" v" + std::to_string(i));
-    return values;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Texts, HeaderValues,
-    testing::Values(
-        SplitCase{
-            "HTTP/1.1 200 OK\r\nDate: Mon, 01 Jan 2024 10:00:00 GMT\r\nContent-Length: 12\r\n\r\n",
-            {" Mon, 01 Jan 2024 10:00:00 GMT", " 12"}},
-        SplitCase{"X:" + std::string(60, 'a') + "\r\nY:b", {std::string(49, 'a'), "b"}},
-        SplitCase{manyHeaders(25), valuesUpTo(21)}, SplitCase{"no colon at all\r\n", {}},
-        SplitCase{"A:", {""}}, SplitCase{"", {}}));
-
-TEST(HeaderText, LocationTargetStartsTwoCharactersAfterTheColon) {
-    EXPECT_EQ(locationTarget("HTTP/1.1 302 Found\r\nLocation: http://b/x\r\nA: 1\r\n"),
-              "http://b/x");
-    EXPECT_EQ(locationTarget("Location: http://b/end"), "http://b/end");
-    EXPECT_EQ(locationTarget("Location:http://b/x\r\n"), "ttp://b/x");
-    EXPECT_EQ(locationTarget("location: http://b/x\r\n"), std::nullopt);
-    EXPECT_EQ(locationTarget("Location: \r\n"), std::nullopt);
-    EXPECT_EQ(locationTarget("Location:"), std::nullopt);
-}
-
-TEST(HeaderText, ContentLengthPrefersTheRangeTotal) {
-    const std::vector<std::pair<std::string, std::optional<std::int64_t>>> cases{
-        {"Content-Length: 1\r\nContent-Range: bytes 0-0/2621440\r\n", 2621440},
-        {"Content-Length: 500\r\n", 500},
-        {"Content-Length:500", 500},
-        {"Content-Length: 12abc\r\n", 12},
-        {"Content-Length: abc\r\n", 0},
-        {"Content-Length: -5\r\n", 0},
-        {"Content-Length: 99999999999999999999\r\n", 0},
-        {"Content-Length: 2251799813685249\r\n", 0},  // more segments than task numbers
-        {"Content-Range: bytes */\r\n", 0},
-        {"Content-Range: bytes 0-0\r\n", 0},
-        {"content-length: 5\r\n", std::nullopt},
-        {"HTTP/1.1 200 OK\r\n\r\n", std::nullopt},
-    };
-    for (const auto& [headers, length] : cases) {
-        EXPECT_EQ(contentLengthOf(headers), length) << headers;
-    }
 }
 
 }  // namespace

@@ -32,7 +32,10 @@ class TempDir {
 
     // Writes bytes to a file below the folder, creating its parent folders.
     std::filesystem::path write(const std::string& relative, const std::string& bytes) const {
-        const auto file = m_path / relative;
+        return writeFile(m_path / relative, bytes);
+    }
+    static std::filesystem::path writeFile(const std::filesystem::path& file,
+                                           const std::string& bytes) {
         std::filesystem::create_directories(file.parent_path());
         std::ofstream out(file, std::ios::binary | std::ios::trunc);
         out << bytes;

@@ -1,0 +1,31 @@
+// What the download workers of one pool share besides the output file: the
+// stop that cuts their retry pauses short, and the news that the server
+// ignores ranges. Safe to use from any thread.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+class WorkerSignals {
+  public:
+    // Waits for duration, or less once stop() was called.
+    void pause(std::chrono::milliseconds duration);
+    // Ends every pause, now and later.
+    void stop();
+
+    void reportRangesIgnored() { m_rangesIgnored.store(true); }
+    bool rangesIgnored() const { return m_rangesIgnored.load(); }
+
+  private:
+    std::mutex m_mutex;
+    std::condition_variable m_stopped;
+    bool m_stop = false;  // guarded by m_mutex
+    std::atomic<bool> m_rangesIgnored{false};
+};
+
+// The pause after the n-th request in a row that brought no byte (n >= 1):
+// first, doubling each time, never longer than longest.
+std::chrono::milliseconds retryPause(int failedRequests, std::chrono::milliseconds first,
+                                     std::chrono::milliseconds longest);
