@@ -80,13 +80,23 @@ errorcode CDownloadTaskManager::generateDownloadTask(const std::string& eventAct
 
 void CDownloadTaskManager::buildTasks(std::int64_t contentLength) {
     ContentLength = contentLength;
+    addSegmentTasks();
+}
+
+void CDownloadTaskManager::switchToSingleStream() {
+    m_singleStream = true;
+    clear();
+    addSegmentTasks();
+}
+
+void CDownloadTaskManager::addSegmentTasks() {
     const std::int64_t count =
-        m_singleStream ? 1 : std::max<std::int64_t>(contentLength / kSegmentSize, 1);
+        m_singleStream ? 1 : std::max<std::int64_t>(ContentLength / kSegmentSize, 1);
     for (std::int64_t k = 1; k <= count; ++k) {
         auto task = std::make_unique<DownloadTask>();
         task->StartPos = (k - 1) * kSegmentSize;
         task->DownloadedPos = task->StartPos;
-        task->EndPos = k < count ? k * kSegmentSize - 1 : contentLength;
+        task->EndPos = k < count ? k * kSegmentSize - 1 : ContentLength;
         task->RemotePath = m_downloadAddress;
         task->LocalPath = m_localPath;
         task->TaskId = static_cast<std::int32_t>(k);
@@ -95,14 +105,6 @@ void CDownloadTaskManager::buildTasks(std::int64_t contentLength) {
         addTask(std::move(task));
     }
     TasksCount = static_cast<std::int32_t>(count);
-}
-
-void CDownloadTaskManager::switchToSingleStream() {
-    m_singleStream = true;
-    const std::int64_t downloadTime = DownloadTime;
-    clear();
-    buildTasks(ContentLength);
-    DownloadTime = downloadTime;
 }
 
 std::vector<TaskSnapshot> CDownloadTaskManager::snapshotTasks() const {

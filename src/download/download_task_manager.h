@@ -30,7 +30,8 @@ class CDownloadTaskManager : public CTaskManager {
     // task covers the whole file.
     void buildTasks(std::int64_t contentLength);
     // The server ignores ranges: from now on (and in the resume file) the
-    // download is one whole-file task; ContentLength and DownloadTime stay.
+    // download is one whole-file task; ContentLength and DownloadTime are
+    // left as they are.
     void switchToSingleStream();
     bool singleStream() const { return m_singleStream; }
     // Probes the download address (following "Location:" re-probes, at most
@@ -62,6 +63,8 @@ class CDownloadTaskManager : public CTaskManager {
   private:
     void reportEvent(const std::string& category, const std::string& action,
                      const std::string& label) const;
+    // The tasks covering ContentLength: 1 MiB segments, or one whole-file task.
+    void addSegmentTasks();
     // The resume file's reasons to be dropped beyond its own consistency: a
     // package of another length on the server, or a local file without the
     // bytes the tasks claim.

@@ -51,6 +51,7 @@ errorcode CDownloader::downloadInit(const std::string& eventAction) {
     const errorcode code = m_tasks.loadDownloadTask(eventAction);
     if (code == Success) {
         m_pool.cutFileTo(m_tasks.ContentLength);
+        m_tasksCount.store(m_tasks.TasksCount);
         m_started.store(false);
         return Success;
     }
@@ -107,7 +108,7 @@ std::int64_t CDownloader::contentLength() const {
 }
 
 std::int32_t CDownloader::tasksCount() const {
-    return m_tasks.TasksCount;
+    return m_tasksCount.load();
 }
 
 void CDownloader::downloaderThread() {
@@ -188,6 +189,7 @@ void CDownloader::switchToSingleStream(int& savedSteps) {
     }
     LOG(INFO) << " Server ignores ranges, one connection for the whole file";
     m_tasks.switchToSingleStream();
+    m_tasksCount.store(m_tasks.TasksCount);
     savedSteps = 0;
     updateInfo();
     save();

@@ -69,6 +69,9 @@ class CDownloader {
     std::atomic<std::int32_t> m_state{Waiting};
     std::atomic<bool> m_started{false};
     bool m_flushFailed = false;  // driver thread only
+    // The task list's count, published for the facade's thread: the driver
+    // changes it when the server turns out to ignore ranges.
+    std::atomic<std::int32_t> m_tasksCount{0};
     mutable std::mutex m_infoLock;
     DownloadInfo m_info;  // guarded by m_infoLock
     CDownloadTaskManager m_tasks;

@@ -51,7 +51,9 @@ TEST_F(AdapterTree, MalformedAddressesAreSkipped) {
     int index = 0;
     for (const char* bad : {"08:00:27:ab:cd", "08-00-27-ab-cd-ef", "0x:00:27:ab:cd:ef", "",
                             "08:00:27:ab:cd:efX", "08:00:27:ab:cd:eg"}) {
-        const std::string name = "a" + std::to_string(index++);
+        // Appending, not "a" + ..., which GCC 12 at -O3 falsely reports (-Wrestrict).
+        std::string name = "a";
+        name += std::to_string(index++);
         addInterface(name, bad, "6", "pci0000:00/" + name);
     }
     EXPECT_FALSE(platform::primaryAdapterAddress(root / "net").has_value());

@@ -365,6 +365,16 @@ TEST(RegistryRecoveryTest, WriterKilledMidTransactionLeavesTheStoreReadable) {
     EXPECT_EQ(key->readString("v"), "hello");
 }
 
+// "c<child>v<i>", appended piece by piece: "c" + ... is falsely reported by
+// GCC 12 at -O3 (-Wrestrict).
+std::string valueName(int child, int i) {
+    std::string name = "c";
+    name += std::to_string(child);
+    name += 'v';
+    name += std::to_string(i);
+    return name;
+}
+
 TEST(RegistryConcurrencyTest, ConcurrentProcessesLoseNoWrites) {
     constexpr int kChildren = 4;
     constexpr int kValuesPerChild = 50;
@@ -384,7 +394,7 @@ TEST(RegistryConcurrencyTest, ConcurrentProcessesLoseNoWrites) {
         auto shared = store.createKey("Shared");
         bool ok = shared.has_value();
         for (int i = 0; ok && i < kValuesPerChild; ++i) {
-            const std::string name = "c" + std::to_string(child) + "v" + std::to_string(i);
+            const std::string name = valueName(child, i);
             ok = shared->writeString(name, name);
             if (ok && i < kSharedKeys) {
                 ok = store.createKey("Shared\\Common" + std::to_string(i)).has_value();
@@ -404,7 +414,7 @@ TEST(RegistryConcurrencyTest, ConcurrentProcessesLoseNoWrites) {
     EXPECT_EQ(shared->valueNames().size(), static_cast<size_t>(kChildren * kValuesPerChild));
     for (int child = 0; child < kChildren; ++child) {
         for (int i = 0; i < kValuesPerChild; ++i) {
-            const std::string name = "c" + std::to_string(child) + "v" + std::to_string(i);
+            const std::string name = valueName(child, i);
             EXPECT_EQ(shared->readString(name), name);
         }
     }

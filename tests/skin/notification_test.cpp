@@ -66,8 +66,15 @@ class Notifications : public testing::Test {
     Notes taken() {
         Notes summary;
         for (const auto& note : window->notes) {
-            std::string line = note.type.toStdString() + " " + note.sender.toStdString();
-            if (!note.target.isEmpty()) line += " " + note.target.toStdString();
+            // Appended piece by piece: " " + text is falsely reported by GCC 12
+            // at -O3 (-Wrestrict).
+            std::string line = note.type.toStdString();
+            line += ' ';
+            line += note.sender.toStdString();
+            if (!note.target.isEmpty()) {
+                line += ' ';
+                line += note.target.toStdString();
+            }
             if (note.selected) line += *note.selected ? " on" : " off";
             summary.push_back(line);
         }
