@@ -26,7 +26,7 @@ cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]/%/_fuzzer}"
 # seed_with TARGET PREFIX FILES...: copies files into the target's corpus,
 # each behind PREFIX (a mode byte, or nothing).
 seed_with() {
-    local target=$1 prefix=$2
+    local target=$1 prefix=$2 file
     shift 2
     mkdir -p "build-fuzz/corpus/$target"
     for file in "$@"; do
@@ -37,13 +37,17 @@ seed_with() {
 seed_signature() {
     # The fixture generator is built with the host compiler.
     c++ -std=c++20 -Itests tests/signature/make_test_pe.cpp -o build-fuzz/make_test_pe
+    rm -rf build-fuzz/fixtures  # the signing tools refuse to overwrite
     bash tests/signature/make_fixtures.sh build-fuzz/fixtures build-fuzz/make_test_pe
     # Modes: whole files (0), SignedData blobs (1), CMS blobs (2).
     seed_with signature '\0' build-fuzz/fixtures/*.exe build-fuzz/fixtures/payload-*.bin
-    for file in build-fuzz/fixtures/pe32*-sha*.exe; do
-        osslsigncode extract-signature -in "$file" -out "build-fuzz/der-$(basename "$file")" >/dev/null
-        seed_with signature '\1' "build-fuzz/der-$(basename "$file")"
-        rm "build-fuzz/der-$(basename "$file")"
+    local image der
+    for image in build-fuzz/fixtures/pe32*-sha*.exe; do
+        der="build-fuzz/der-$(basename "$image")"
+        rm -f "$der"
+        osslsigncode extract-signature -in "$image" -out "$der" >/dev/null
+        seed_with signature '\1' "$der"
+        rm "$der"
     done
     seed_with signature '\2' build-fuzz/fixtures/payload*.p7s
 }
@@ -78,7 +82,7 @@ for target in "${targets[@]}"; do
     QH_FUZZ_ROOTS="$PWD/build-fuzz/fixtures/roots.pem" "build-fuzz/tests/fuzz/${target}_fuzzer" \
         -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="build-fuzz/crashes/$target/" "build-fuzz/corpus/$target" 2>&1 |
-        grep -E '^(#[0-9]+ +DONE|stat::|==[0-9]+==ERROR|SUMMARY|artifact_prefix|Test unit written)' || true
+        grep -E '^(Done |stat::|==[0-9]+==ERROR|SUMMARY|Test unit written)' || true
     if compgen -G "build-fuzz/crashes/$target/*" >/dev/null; then
         echo "fuzz.sh: $target found crashes in build-fuzz/crashes/$target" >&2
         exit 1
