@@ -25,7 +25,7 @@ std::string InstallUIMainWnd::GetPackageFileName() const {
 // a usable download folder.
 int InstallUIMainWnd::InitDefaultPaths(std::string& downloadDir, std::string& productName,
                                        std::string& downloadUrl) const {
-    if (m_pConfig->state != Loaded) return 0;
+    if (m_pConfig->state != ConfigState::Loaded) return 0;
     productName = install::productFolderName(*m_pConfig);
     const auto paths = install::initDefaultPaths(*m_pConfig, m_services.folders);
     if (!paths) return 0;

@@ -147,13 +147,11 @@ void InstallUIMainWnd::reportStart(const ScreenSize& screen) {
     report("CrashRate", "Start");
     install::MachineFacts facts{FuntionImpl::GetOSName(), FuntionImpl::IsWow64(),
                                 m_services.uiLocaleName(), screen.width, screen.height};
-    install::reportMachineOnce(m_services.machineStore(), facts, [this](const UsageEvent& event) {
-        report(event.category, event.action, event.label);
-    });
+    install::reportMachineOnce(m_services.machineStore(), facts, m_services.report);
     report("Download", "1.Launch");
 }
 
 void InstallUIMainWnd::report(const std::string& category, const std::string& action,
                               const std::string& label, bool sendNow) const {
-    m_services.report(category, action, label, sendNow);
+    m_services.report({category, action, label, sendNow});
 }

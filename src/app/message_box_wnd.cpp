@@ -59,7 +59,7 @@ void MessageBoxWnd::notify(const skin::Notification& notification) {
 void MessageBoxWnd::onClick(const QString& sender) {
     if (sender == QLatin1String("btn_yes")) {
         if (m_kind == app::kCancelQuestion) {
-            m_services.report("CrashRate", "Close", "", true);
+            m_services.report({"CrashRate", "Close", "", true});
             m_services.exitProcess();
             return;
         }

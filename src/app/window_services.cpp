@@ -28,10 +28,7 @@ platform::InstanceLock::Result holdInstanceLock(std::int32_t downloaderId) {
 WindowServices processServices(std::string& error) {
     WindowServices services;
     services.skin = skin::embeddedSkin(error);
-    services.report = [](const std::string& category, const std::string& action,
-                         const std::string& label, bool sendNow) {
-        return CUsageReporter::Instance().Report(category, action, label, sendNow);
-    };
+    services.report = reporterSink();
     services.setProductInfo = [](std::int32_t siteId, const std::string& productName,
                                  const std::string& downloadUrl) {
         CUsageReporter::Instance().SetProductInfo(siteId, productName, downloadUrl);

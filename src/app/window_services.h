@@ -15,6 +15,7 @@
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "report/usage_event.h"
 #include "skin/data/skin_package.h"
 
 class QWidget;
@@ -25,9 +26,7 @@ struct WindowServices {
     std::shared_ptr<const skin::SkinPackage> skin;
 
     // CUsageReporter::Report and CUsageReporter::SetProductInfo.
-    std::function<int(const std::string& category, const std::string& action,
-                      const std::string& label, bool sendNow)>
-        report;
+    EventSink report;
     std::function<void(std::int32_t siteId, const std::string& productName,
                        const std::string& downloadUrl)>
         setProductInfo;

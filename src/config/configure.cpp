@@ -23,8 +23,8 @@ CConfigure::~CConfigure() = default;
 void CConfigure::Reset() {
     Filesize = 0;
     Software_id = 0;
-    state = Empty;
-    source = None;
+    state = ConfigState::Empty;
+    source = ConfigSource::None;
     for (std::string* text : {&Software_name, &Software_version, &Download_url, &Md5, &Process_name,
                               &Install_url, &Banner_url, &Licensefile_url}) {
         text->clear();
@@ -39,8 +39,8 @@ int CConfigure::LoadFromFile(const LabelLookup& labels) {
                                     config::detail::NoNumber::StoreZero);
     }
     Downloader_type = 3;
-    state = Loaded;
-    source = File;
+    state = ConfigState::Loaded;
+    source = ConfigSource::File;
     config::detail::appendDownloadUrls(*this);
     return 1;
 }
@@ -48,11 +48,11 @@ int CConfigure::LoadFromFile(const LabelLookup& labels) {
 namespace config {
 
 void loadProductConfiguration(CConfigure& record, const CConfigure::LabelLookup& labels) {
-    for (int attempt = 0; attempt < kServerAttempts && record.state != Loaded; ++attempt) {
+    for (int attempt = 0; attempt < kServerAttempts && record.state != ConfigState::Loaded; ++attempt) {
         record.GetDownloaderInfo();
         record.LoadFromXml();
     }
-    if (record.state != Loaded) record.LoadFromFile(labels);
+    if (record.state != ConfigState::Loaded) record.LoadFromFile(labels);
 }
 
 }  // namespace config

@@ -14,8 +14,9 @@
 
 #include "weblog/iweblog.h"
 
-enum ConfigState : std::int32_t { Empty = 1, Loaded = 2 };
-enum ConfigSource : std::int32_t { None = 0, Xml = 1, File = 2 };
+enum class ConfigState : std::int32_t { Empty = 1, Loaded = 2 };
+// Also a digit of the failure report's exception code.
+enum class ConfigSource : std::int32_t { None = 0, Xml = 1, File = 2 };
 
 class CConfigure {
   public:
@@ -44,8 +45,8 @@ class CConfigure {
     // Writes the record to the program log; returns 1.
     int printContent() const;
 
-    ConfigState state = Empty;
-    ConfigSource source = None;
+    ConfigState state = ConfigState::Empty;
+    ConfigSource source = ConfigSource::None;
     std::int64_t Filesize = 0;
     std::int32_t Downloader_id;
     std::int32_t Software_id = 0;

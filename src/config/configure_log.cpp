@@ -7,9 +7,9 @@ namespace {
 
 const char* sourceLine(ConfigSource source) {
     switch (source) {
-        case File:
+        case ConfigSource::File:
             return " Configure Load From File! ";
-        case Xml:
+        case ConfigSource::Xml:
             return " Configure Load From XML! ";
         default:
             return " Configure Load From Nothing! ";

@@ -19,7 +19,7 @@ int CConfigure::GetDownloaderInfo() {
 }
 
 int CConfigure::LoadFromXml() {
-    state = Empty;
+    state = ConfigState::Empty;
     if (serverAnswer == nullptr) return 0;
     tinyxml2::XMLDocument document(true, tinyxml2::PRESERVE_WHITESPACE);
     if (document.Parse(serverAnswer) != tinyxml2::XML_SUCCESS) return 0;
@@ -39,8 +39,8 @@ int CConfigure::LoadFromXml() {
             break;
         }
     }
-    state = Loaded;
-    source = Xml;
+    state = ConfigState::Loaded;
+    source = ConfigSource::Xml;
     config::detail::appendDownloadUrls(*this);
     return 1;
 }

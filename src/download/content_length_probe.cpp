@@ -22,9 +22,9 @@ std::int64_t CDownloadTaskManager::getContentLength(int& code) {
         code = tool.fetchHeaders(m_downloadAddress, headers);
         const auto values = splitHeaderValues(headers);
         if (values.size() >= kCdnStatusValue && values[kCdnStatusValue - 1].size() > 1) {
-            reportEvent("Download", "3.CDNStatus", values[kCdnStatusValue - 1]);
-            reportEvent("Download", "3.CDNRAY",
-                        values.size() >= kCdnRayValue ? values[kCdnRayValue - 1] : "");
+            report({"Download", "3.CDNStatus", values[kCdnStatusValue - 1]});
+            report({"Download", "3.CDNRAY",
+                    values.size() >= kCdnRayValue ? values[kCdnRayValue - 1] : ""});
         }
         const auto location = locationTarget(headers);
         if (!location) break;

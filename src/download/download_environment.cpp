@@ -6,10 +6,7 @@
 
 DownloadEnvironment DownloadEnvironment::program() {
     DownloadEnvironment environment;
-    environment.reportEvent = [](const std::string& category, const std::string& action,
-                                 const std::string& label) {
-        CUsageReporter::Instance().Report(category, action, label);
-    };
+    environment.report = reporterSink();
     environment.networkAlive = [] { return platform::isNetworkAlive(); };
     environment.tickCount = [] {
         const auto now = std::chrono::steady_clock::now().time_since_epoch();

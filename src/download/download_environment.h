@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "report/usage_event.h"
+
 struct DownloadLimits {
     // One ranged request: whole transfer and connection set-up.
     std::chrono::milliseconds requestTimeout{10000};
@@ -33,9 +35,7 @@ struct DownloadLimits {
 };
 
 struct DownloadEnvironment {
-    std::function<void(const std::string& category, const std::string& action,
-                       const std::string& label)>
-        reportEvent;
+    EventSink report;
     std::function<bool()> networkAlive;
     // Milliseconds of a monotonic clock.
     std::function<std::uint64_t()> tickCount;

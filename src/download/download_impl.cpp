@@ -43,13 +43,13 @@ void reportStatistics(const CDownloader& downloader, bool cdn, const SpeedRange&
         std::trunc(static_cast<double>(downloader.averageSpeed()) / 1048576 * 100) / 100;
     const std::string average = format("%.1fMB/s", averageMb);
     LOG(INFO) << " Average speed: " << average;
-    environment.reportEvent("DownloadSpeed", cdn ? "CDN" : "Server", average);
-    environment.reportEvent("DownloaderInfo", "TotalRequestTimes",
-                            std::to_string(downloader.info().requestTimes));
+    environment.report({"DownloadSpeed", cdn ? "CDN" : "Server", average});
+    environment.report({"DownloaderInfo", "TotalRequestTimes",
+                            std::to_string(downloader.info().requestTimes)});
     const std::string minimum = format("%.1f MB/s", speeds.minimum);
     const std::string maximum = format("%.1f MB/s", speeds.maximum);
-    environment.reportEvent("DownloaderInfo00", "DownloadRateMin", minimum);
-    environment.reportEvent("DownloaderInfo00", "DownloadRateMax", maximum);
+    environment.report({"DownloaderInfo00", "DownloadRateMin", minimum});
+    environment.report({"DownloaderInfo00", "DownloadRateMax", maximum});
     LOG(INFO) << " Download speed range " << minimum << " - " << maximum;
 }
 
@@ -76,7 +76,7 @@ int monitor(CDownloader& downloader, bool cdn, SpeedRange& speeds,
         } else {
             const std::int64_t idle = tick - lastTick;
             if (idle >= limits.noSpeedEventAfter.count() && !noSpeedSent) {
-                environment.reportEvent("DownloaderInfo00", "NoDownloadSpeed", "");
+                environment.report({"DownloaderInfo00", "NoDownloadSpeed", ""});
                 noSpeedSent = true;
             }
             if (idle >= limits.stallLimit.count()) return -3;
@@ -104,7 +104,7 @@ int CDownLoadImpl::SuperDownloadFile(const std::string& address, const std::stri
                                      const DownloadEnvironment& environment) {
     const bool cdn = isCdnAddress(address);
     CDownloader downloader(address, localPath, localPath + ".xml", kWorkers, environment);
-    if (downloader.downloadInit("Download") != Success) {
+    if (downloader.downloadInit("Download") != errorcode::Success) {
         downloader.stop();
         downloader.join();
         return -1;

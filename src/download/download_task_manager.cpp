@@ -40,10 +40,10 @@ errorcode CDownloadTaskManager::loadDownloadTask(const std::string& eventAction)
         reset();
         return generateDownloadTask(eventAction);
     }
-    if (checkTasks() == Success) {
+    if (checkTasks() == errorcode::Success) {
         LOG(INFO) << " Load tasks from file success!";
         allTasks().back()->LastSegment = true;  // checked: the list is contiguous
-        return Success;
+        return errorcode::Success;
     }
     LOG(INFO) << " taskinfo file error";
     reset();
@@ -66,16 +66,16 @@ errorcode CDownloadTaskManager::generateDownloadTask(const std::string& eventAct
     }
     const std::string joined = joinOutcomes(std::move(outcomes));
     if (!eventAction.empty()) {
-        reportEvent("GetSize", eventAction, joined);
+        report({"GetSize", eventAction, joined});
         LOG(INFO) << " GetSize: " << eventAction << ", " << joined;
     }
     if (length <= 0) {
         LOG(INFO) << " [Error]: "
                   << "Get ContentLength Fail, tried 5 times";
-        return NoContentLength;
+        return errorcode::NoContentLength;
     }
     buildTasks(length);
-    return Success;
+    return errorcode::Success;
 }
 
 void CDownloadTaskManager::buildTasks(std::int64_t contentLength) {
@@ -154,7 +154,6 @@ std::int32_t CDownloadTaskManager::totalRequestTimes() const {
         [](std::int32_t sum, const auto& task) { return sum + task->RequestTimes.load(); });
 }
 
-void CDownloadTaskManager::reportEvent(const std::string& category, const std::string& action,
-                                       const std::string& label) const {
-    if (m_environment.reportEvent) m_environment.reportEvent(category, action, label);
+void CDownloadTaskManager::report(const UsageEvent& event) const {
+    if (m_environment.report) m_environment.report(event);
 }

@@ -61,8 +61,7 @@ class CDownloadTaskManager : public CTaskManager {
     std::int64_t DownloadTime = 0;
 
   private:
-    void reportEvent(const std::string& category, const std::string& action,
-                     const std::string& label) const;
+    void report(const UsageEvent& event) const;
     // The tasks covering ContentLength: 1 MiB segments, or one whole-file task.
     void addSegmentTasks();
     // The resume file's reasons to be dropped beyond its own consistency: a

@@ -47,13 +47,13 @@ CDownloader::~CDownloader() {
 }
 
 errorcode CDownloader::downloadInit(const std::string& eventAction) {
-    if (m_pool.createThreads(m_threadCount) == 0) return FileOpenFailed;
+    if (m_pool.createThreads(m_threadCount) == 0) return errorcode::FileOpenFailed;
     const errorcode code = m_tasks.loadDownloadTask(eventAction);
-    if (code == Success) {
+    if (code == errorcode::Success) {
         m_pool.cutFileTo(m_tasks.ContentLength);
         m_tasksCount.store(m_tasks.TasksCount);
         m_started.store(false);
-        return Success;
+        return errorcode::Success;
     }
     LOG(INFO) << " [Error]: "
               << "error to loadDownloadTask";

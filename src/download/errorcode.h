@@ -1,7 +1,7 @@
 // Results of the task-list and driver operations.
 #pragma once
 
-enum errorcode {
+enum class errorcode : int {
     Success = 1,
     TaskFileInvalid = 3,
     NoContentLength = 6,

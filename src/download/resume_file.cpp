@@ -174,15 +174,15 @@ errorcode CDownloadTaskManager::checkTasks() {
     const std::int64_t probedLength = getContentLength(code);
     const auto& tasks = allTasks();
     if (tasks.empty() || static_cast<std::size_t>(TasksCount) != tasks.size()) {
-        return TaskFileInvalid;
+        return errorcode::TaskFileInvalid;
     }
     std::int64_t cursor = 0;
     for (const auto& task : tasks) {
-        if (!taskFits(*task, cursor)) return TaskFileInvalid;
+        if (!taskFits(*task, cursor)) return errorcode::TaskFileInvalid;
         cursor = task->EndPos + 1;
     }
-    if (cursor - 1 != ContentLength || ContentLength > kMaxContentLength) return TaskFileInvalid;
-    return matchesServerAndDisk(probedLength) ? Success : TaskFileInvalid;
+    if (cursor - 1 != ContentLength || ContentLength > kMaxContentLength) return errorcode::TaskFileInvalid;
+    return matchesServerAndDisk(probedLength) ? errorcode::Success : errorcode::TaskFileInvalid;
 }
 
 bool CDownloadTaskManager::matchesServerAndDisk(std::int64_t probedLength) const {

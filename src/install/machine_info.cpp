@@ -13,7 +13,7 @@ bool alreadyReported(const platform::Registry& machineStore) {
 }  // namespace
 
 void reportMachineOnce(const platform::Registry& machineStore, const MachineFacts& facts,
-                       const std::function<void(const UsageEvent&)>& report) {
+                       const EventSink& report) {
     if (alreadyReported(machineStore)) return;
     report({"PC", "SysOS", facts.osName + (facts.is64Bit ? " 64bit" : " 32bit")});
     report({"PC", "SysLanguage", facts.localeName});

@@ -25,6 +25,6 @@ struct MachineFacts {
 // "SysScreenResolution", "W*H"), then writes "GA_PC" = "1". A failed write
 // only means the events come again next time.
 void reportMachineOnce(const platform::Registry& machineStore, const MachineFacts& facts,
-                       const std::function<void(const UsageEvent&)>& report);
+                       const EventSink& report);
 
 }  // namespace install

@@ -51,7 +51,7 @@ std::string packageBaseName(const CConfigure& config) {
 }
 
 std::string packageFileName(const CConfigure& config) {
-    if (config.state != Loaded) return "";
+    if (config.state != ConfigState::Loaded) return "";
     const std::string& url = config.Download_url;
     const auto slash = url.rfind('/');
     std::string name = slash == std::string::npos ? url : url.substr(slash + 1);
@@ -83,7 +83,7 @@ std::string pickedInstallPath(std::string_view picked) {
 
 std::optional<DefaultPaths> initDefaultPaths(const CConfigure& config,
                                              const platform::UserFolders& folders) {
-    if (config.state != Loaded) return std::nullopt;
+    if (config.state != ConfigState::Loaded) return std::nullopt;
     std::filesystem::path parent;
     if (FuntionImpl::EndsWithExe(config.Extra_download_url)) parent = folders.temp();
     if (parent.empty()) parent = folders.desktop();

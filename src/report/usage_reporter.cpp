@@ -110,6 +110,13 @@ void CUsageReporter::runSender(std::shared_ptr<State> state) {
     state->senderDone.set_value();
 }
 
+EventSink reporterSink() {
+    return [](const UsageEvent& event) {
+        CUsageReporter::Instance().Report(event.category, event.action, event.label,
+                                          event.sendNow);
+    };
+}
+
 int CUsageReporter::Report(const std::string& category, const std::string& action,
                            const std::string& label, bool sendNow) {
     UsageEvent event{category, action, label};

@@ -12,7 +12,13 @@
 #include <thread>
 
 #include "report/custom_dimensions.h"
+#include "report/usage_event.h"
 #include "weblog/iweblog.h"
+
+class CUsageReporter;
+
+// Events into CUsageReporter::Instance().
+EventSink reporterSink();
 
 class CUsageReporter {
   public:

@@ -32,9 +32,9 @@ int fetch(const std::string& url, const std::string& file) {
     }
     DownloadEnvironment environment = DownloadEnvironment::program();
     // A support tool reports nothing to the maker; its events go to the log.
-    environment.reportEvent = [](const std::string& category, const std::string& action,
-                                 const std::string& label) {
-        LOG(INFO) << " Event: " << category << " / " << action << " / " << label;
+    environment.report = [](const UsageEvent& event) {
+        LOG(INFO) << " Event: " << event.category << " / " << event.action << " / "
+                  << event.label;
     };
     TerminalProgress progress(stderr);
     if (isatty(STDERR_FILENO)) setProgressReceiver(&progress);

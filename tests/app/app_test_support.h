@@ -19,22 +19,12 @@
 #include "config/fake_downloader_client.h"
 #include "skin/archive/embedded_skin.h"
 #include "skin/toolkit/skin_button.h"
+#include "support/event_recorder.h"
 #include "support/temp_dir.h"
 
 namespace apptest {
 
-struct Event {
-    std::string category;
-    std::string action;
-    std::string label;
-    bool sendNow = false;
-    bool operator==(const Event&) const = default;
-};
-
-inline std::ostream& operator<<(std::ostream& out, const Event& e) {
-    return out << "(" << e.category << ", " << e.action << ", " << e.label << ")"
-               << (e.sendNow ? " now" : "");
-}
+using Event = UsageEvent;
 
 struct Harness {
     testsupport::TempDir dir;
@@ -66,11 +56,9 @@ struct Harness {
         std::filesystem::create_directories(dir / "home");
         app::WindowServices s;
         s.skin = skin();
-        s.report = [this](const std::string& c, const std::string& a, const std::string& l,
-                          bool now) {
+        s.report = [this](const UsageEvent& event) {
             std::lock_guard lock(eventsLock);
-            events.push_back({c, a, l, now});
-            return 0;
+            events.push_back(event);
         };
         s.setProductInfo = [this](std::int32_t site, const std::string& name,
                                   const std::string& url) {

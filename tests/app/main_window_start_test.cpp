@@ -34,8 +34,8 @@ TEST(MainWindowStart, WithoutServiceUsesTheSkinConfigurationAndWritesItsLog) {
     EXPECT_EQ(window->m_nSlideInterval, 7000);
     EXPECT_EQ(window->m_nCloseMode, 2);
     ASSERT_TRUE(window->m_pConfig);
-    EXPECT_EQ(window->m_pConfig->source, File);
-    EXPECT_EQ(window->m_pConfig->state, Loaded);
+    EXPECT_EQ(window->m_pConfig->source, ConfigSource::File);
+    EXPECT_EQ(window->m_pConfig->state, ConfigState::Loaded);
     EXPECT_EQ(window->m_pConfig->downloadUrls.size(), 2u);
     for (const char* hidden : {"text_fail_retry", "text_fail_advice", "img_warning"})
         EXPECT_FALSE(window->isControlVisible(hidden)) << hidden;
@@ -110,7 +110,7 @@ TEST(MainWindowStart, ServerAnswerWinsOverTheSkinLabels) {
         "<Extra_download_url>https://example.test/x.exe</Extra_download_url></answer>";
     testsupport::LogLines log;
     auto window = harness.start();
-    EXPECT_EQ(window->m_pConfig->source, Xml);
+    EXPECT_EQ(window->m_pConfig->source, ConfigSource::Xml);
     EXPECT_TRUE(log.has(" Configure Load From XML! "));
     EXPECT_EQ(window->m_strProductFolder, "Other");
     EXPECT_TRUE(window->m_strLogPath.ends_with("/Other_name/Other_name2.0.exe.log"))

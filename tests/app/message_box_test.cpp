@@ -210,10 +210,9 @@ TEST(MessageBoxDeathTest, CancelQuestionYesEndsTheProcessWithCodeZero) {
         {
             Harness harness;
             app::WindowServices services = harness.services();
-            services.report = [](const std::string& c, const std::string& a, const std::string&,
-                                 bool now) {
-                std::fprintf(stderr, "event %s/%s%s\n", c.c_str(), a.c_str(), now ? " now" : "");
-                return 0;
+            services.report = [](const UsageEvent& e) {
+                std::fprintf(stderr, "event %s/%s%s\n", e.category.c_str(), e.action.c_str(),
+                             e.sendNow ? " now" : "");
             };
             services.exitProcess = [] { app::flushLogAndExit(); };
             InstallUIMainWnd window(std::move(services));

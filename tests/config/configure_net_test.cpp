@@ -65,8 +65,8 @@ TEST_F(ConfigureWithService, AnswerAfterAnErrorIsTakenOnTheFirstAttempt) {
     EXPECT_EQ(targets(), std::vector<std::string>(2, kTarget));
     EXPECT_EQ(traceEndings(),
               (std::vector<std::string>{" GetDownloaderInfo...", " GetDownloaderInfo return 0"}));
-    EXPECT_EQ(record.state, Loaded);
-    EXPECT_EQ(record.source, Xml);
+    EXPECT_EQ(record.state, ConfigState::Loaded);
+    EXPECT_EQ(record.source, ConfigSource::Xml);
     EXPECT_EQ(record.Software_id, 77);
     EXPECT_EQ(record.Software_name, "Oskra \xE2\x9C\x93");
     EXPECT_EQ(record.Md5, "abc");
@@ -87,8 +87,8 @@ TEST_F(ConfigureWithService, FailingServiceIsAskedNineTimesThenTheLabelsAreRead)
         expected.push_back(" GetDownloaderInfo return -1");
     }
     EXPECT_EQ(traceEndings(), expected);
-    EXPECT_EQ(record.state, Loaded);
-    EXPECT_EQ(record.source, File);
+    EXPECT_EQ(record.state, ConfigState::Loaded);
+    EXPECT_EQ(record.source, ConfigSource::File);
     EXPECT_EQ(record.Software_name, "Quornhaven Oskra");
 }
 
@@ -98,7 +98,7 @@ TEST_F(ConfigureWithService, ZeroSiteIdSendsNothing) {
 
     EXPECT_TRUE(services.requests().empty());
     EXPECT_EQ(traceEndings().size(), 6u);
-    EXPECT_EQ(record.source, File);
+    EXPECT_EQ(record.source, ConfigSource::File);
     EXPECT_EQ(record.Site_id, 124);  // from the labels
 }
 

@@ -16,8 +16,8 @@ class LoadFromFile : public ::testing::Test {
 
 TEST_F(LoadFromFile, ShippedLabelsFillTheRecord) {
     EXPECT_EQ(record.LoadFromFile(labels.lookup()), 1);
-    EXPECT_EQ(record.state, Loaded);
-    EXPECT_EQ(record.source, File);
+    EXPECT_EQ(record.state, ConfigState::Loaded);
+    EXPECT_EQ(record.source, ConfigSource::File);
     EXPECT_EQ(record.Downloader_id, 135);
     EXPECT_EQ(record.Software_id, 0);
     EXPECT_EQ(record.Site_id, 124);
@@ -85,8 +85,8 @@ TEST_F(LoadFromFile, MissingLabelsLeaveFieldsEmptyAndIdsZero) {
     record.Downloader_type = 5;
     record.Md5_extra = "earlier";
     EXPECT_EQ(record.LoadFromFile(labels.lookup()), 1);
-    EXPECT_EQ(record.state, Loaded);
-    EXPECT_EQ(record.source, File);
+    EXPECT_EQ(record.state, ConfigState::Loaded);
+    EXPECT_EQ(record.source, ConfigSource::File);
     EXPECT_EQ(record.Downloader_id, 0);
     EXPECT_EQ(record.Site_id, 0);
     EXPECT_EQ(record.Language_id, 0);
@@ -109,8 +109,8 @@ TEST_F(LoadFromFile, InvalidUtf8InALabelIsReplaced) {
 
 TEST(ResetRecord, EmptiesTheProductButKeepsIdsAndExtras) {
     CConfigure record(135, 1033, 124, nullptr, {});
-    record.state = Loaded;
-    record.source = Xml;
+    record.state = ConfigState::Loaded;
+    record.source = ConfigSource::Xml;
     record.Filesize = 7;
     record.Software_id = 9;
     record.Downloader_type = 5;
@@ -123,8 +123,8 @@ TEST(ResetRecord, EmptiesTheProductButKeepsIdsAndExtras) {
     record.downloadUrls = {"set"};
 
     record.Reset();
-    EXPECT_EQ(record.state, Empty);
-    EXPECT_EQ(record.source, None);
+    EXPECT_EQ(record.state, ConfigState::Empty);
+    EXPECT_EQ(record.source, ConfigSource::None);
     EXPECT_EQ(record.Filesize, 0);
     EXPECT_EQ(record.Software_id, 0);
     for (const std::string* text :

@@ -25,8 +25,8 @@ TEST_F(LoadFromXml, PartialAnswerFillsItsFieldsAndKeepsTheRest) {
     EXPECT_EQ(load("<config><Download_url>http://a/x.exe</Download_url><Md5>0123abcd</Md5>"
                    "</config>"),
               1);
-    EXPECT_EQ(record.state, Loaded);
-    EXPECT_EQ(record.source, Xml);
+    EXPECT_EQ(record.state, ConfigState::Loaded);
+    EXPECT_EQ(record.source, ConfigSource::Xml);
     EXPECT_EQ(record.Download_url, "http://a/x.exe");
     EXPECT_EQ(record.Md5, "0123abcd");
     EXPECT_EQ(record.Downloader_id, 135);
@@ -83,8 +83,8 @@ TEST_F(LoadFromXml, OnlyExactNamesOfTheRootsChildrenCount) {
     EXPECT_EQ(load("<r>text<!-- note --><download_url>a</download_url><MD5>b</MD5>"
                    "<wrap><Md5>c</Md5></wrap><Other/></r>"),
               1);
-    EXPECT_EQ(record.state, Loaded);
-    EXPECT_EQ(record.source, Xml);
+    EXPECT_EQ(record.state, ConfigState::Loaded);
+    EXPECT_EQ(record.source, ConfigSource::Xml);
     EXPECT_EQ(record.Download_url, "");
     EXPECT_EQ(record.Md5, "");
     EXPECT_TRUE(record.downloadUrls.empty());
@@ -105,9 +105,9 @@ TEST_F(LoadFromXml, AnswersThatAreNoDocumentLeaveTheRecordEmpty) {
                              "<r><Md5>x</Md5>"};
     for (const char* answer : answers) {
         SCOPED_TRACE(answer);
-        record.state = Loaded;  // from an earlier load
+        record.state = ConfigState::Loaded;  // from an earlier load
         EXPECT_EQ(load(answer), 0);
-        EXPECT_EQ(record.state, Empty);
+        EXPECT_EQ(record.state, ConfigState::Empty);
         EXPECT_TRUE(record.downloadUrls.empty());
     }
 }
@@ -118,12 +118,12 @@ TEST_F(LoadFromXml, NoAnswerLeavesTheRecordEmpty) {
     record.GetDownloaderInfo();
     EXPECT_EQ(record.serverAnswer, nullptr);
     EXPECT_EQ(record.LoadFromXml(), 0);
-    EXPECT_EQ(record.state, Empty);
+    EXPECT_EQ(record.state, ConfigState::Empty);
 
     CConfigure withoutClient(135, 1033, 124, nullptr, {});
     withoutClient.GetDownloaderInfo();
     EXPECT_EQ(withoutClient.LoadFromXml(), 0);
-    EXPECT_EQ(withoutClient.state, Empty);
+    EXPECT_EQ(withoutClient.state, ConfigState::Empty);
 }
 
 TEST_F(LoadFromXml, NumberWithoutDigitsLeavesTheFieldAsItWas) {
@@ -188,7 +188,7 @@ TEST_F(LoadFromXml, DeepOrHugeAnswersAreHandled) {
     for (int i = 0; i < depth; ++i) deep += "<a>";
     for (int i = 0; i < depth; ++i) deep += "</a>";
     EXPECT_EQ(load(deep), 0);  // beyond the parser's depth limit
-    EXPECT_EQ(record.state, Empty);
+    EXPECT_EQ(record.state, ConfigState::Empty);
 
     std::string nested = "<r><Md5>";
     for (int i = 0; i < 50; ++i) nested += "<a>";

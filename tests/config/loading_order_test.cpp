@@ -17,10 +17,10 @@ struct OrderCase {
 const std::string kGood = "<r><Download_url>http://served/x.exe</Download_url></r>";
 
 const OrderCase kOrders[] = {
-    {"first answer", {kGood}, 1, Xml, 0},
-    {"third answer", {std::nullopt, "<broken", kGood}, 3, Xml, 0},
-    {"no answer", {std::nullopt, std::nullopt, std::nullopt, kGood}, 3, File, 16},
-    {"malformed answers", {"", "<r>", "text", kGood}, 3, File, 16},
+    {"first answer", {kGood}, 1, ConfigSource::Xml, 0},
+    {"third answer", {std::nullopt, "<broken", kGood}, 3, ConfigSource::Xml, 0},
+    {"no answer", {std::nullopt, std::nullopt, std::nullopt, kGood}, 3, ConfigSource::File, 16},
+    {"malformed answers", {"", "<r>", "text", kGood}, 3, ConfigSource::File, 16},
 };
 
 TEST(LoadingOrder, ServiceIsAskedUpToThreeTimesThenTheLabelsAreRead) {
@@ -32,11 +32,11 @@ TEST(LoadingOrder, ServiceIsAskedUpToThreeTimesThenTheLabelsAreRead) {
         configtest::Labels labels;
 
         config::loadProductConfiguration(record, labels.lookup());
-        EXPECT_EQ(record.state, Loaded);
+        EXPECT_EQ(record.state, ConfigState::Loaded);
         EXPECT_EQ(record.source, c.source);
         EXPECT_EQ(client->queries(), std::vector<DownloaderQuery>(c.queries, {135, 1033, 124}));
         EXPECT_EQ(*labels.asked, c.labelsAsked);
-        EXPECT_EQ(record.downloadUrls.front(), c.source == Xml ? "http://served/x.exe"
+        EXPECT_EQ(record.downloadUrls.front(), c.source == ConfigSource::Xml ? "http://served/x.exe"
                                                                : "http://download.quornhaven.com/"
                                                                  "Brevantio_oskra.exe");
     }
@@ -46,15 +46,15 @@ TEST(LoadingOrder, WithoutAClientTheLabelsAreRead) {
     CConfigure record(135, 1033, 124, nullptr, {});
     configtest::Labels labels;
     config::loadProductConfiguration(record, labels.lookup());
-    EXPECT_EQ(record.state, Loaded);
-    EXPECT_EQ(record.source, File);
+    EXPECT_EQ(record.state, ConfigState::Loaded);
+    EXPECT_EQ(record.source, ConfigSource::File);
     EXPECT_EQ(record.Software_name, "Quornhaven Oskra");
 }
 
 TEST(LoadingOrder, ALoadedRecordIsLeftAlone) {
     auto client = std::make_shared<FakeDownloaderClient>();
     CConfigure record(135, 1033, 124, client, {});
-    record.state = Loaded;
+    record.state = ConfigState::Loaded;
     configtest::Labels labels;
     config::loadProductConfiguration(record, labels.lookup());
     EXPECT_TRUE(client->queries().empty());

@@ -66,7 +66,7 @@ TEST(PrintContent, EveryFieldHasItsLine) {
 
 TEST(PrintContent, ServerRecordSaysSoAndLeavesTheLogStreamAsItWas) {
     CConfigure record(135, 1033, 124, nullptr, {});
-    record.source = Xml;
+    record.source = ConfigSource::Xml;
     testsupport::LogLines log;
     record.printContent();
     LOG(INFO) << 255 << ' ' << 1.5 << ' ' << true;

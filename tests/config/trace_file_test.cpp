@@ -21,7 +21,7 @@ class TraceFile : public ::testing::Test {
     void loadWithTraceIn(const std::filesystem::path& folder) {
         CConfigure record(135, 1033, 124, client, folder);
         config::loadProductConfiguration(record, configtest::Labels().lookup());
-        EXPECT_EQ(record.state, Loaded);
+        EXPECT_EQ(record.state, ConfigState::Loaded);
     }
 
     testsupport::TempDir dir;
@@ -79,7 +79,7 @@ TEST_F(TraceFile, UnusableFolderOnlyLosesTheTrace) {
         client->script({std::nullopt, "<r><Md5>m</Md5></r>"});
         CConfigure record(135, 1033, 124, client, folder);
         config::loadProductConfiguration(record, configtest::Labels().lookup());
-        EXPECT_EQ(record.source, Xml);
+        EXPECT_EQ(record.source, ConfigSource::Xml);
         EXPECT_EQ(record.Md5, "m");
     }
     EXPECT_EQ(readLines(blocker), std::vector<std::string>{"a file where a folder should be"});

@@ -53,7 +53,7 @@ TEST_F(SuperDownload, AnAlreadyCompleteDownloadMakesNoRangedRequest) {
     const std::string url = server.publish("package.exe", payload);
     ASSERT_EQ(CDownLoadImpl::SuperDownloadFile(url, target(), recorder.environment), 1);
     server.services.clearRequests();
-    recorder.events.clear();
+    recorder.clear();
 
     EXPECT_EQ(CDownLoadImpl::SuperDownloadFile(url, target(), recorder.environment), 1);
     for (const auto& request : server.services.requests()) EXPECT_EQ(request.method, "HEAD");
@@ -88,12 +88,10 @@ TEST_F(SuperDownload, StopRules) {
         env.environment.limits.longestRetryPause = std::chrono::milliseconds(20);
         // The length probe's event comes before any ranged request, so the
         // fault starts exactly with them.
-        const auto record = env.environment.reportEvent;
-        env.environment.reportEvent = [&, record](const std::string& category,
-                                                  const std::string& action,
-                                                  const std::string& label) {
-            if (category == "GetSize") server.services.setFailMode(c.modeAfterStart);
-            record(category, action, label);
+        const auto record = env.environment.report;
+        env.environment.report = [&, record](const UsageEvent& event) {
+            if (event.category == "GetSize") server.services.setFailMode(c.modeAfterStart);
+            record(event);
         };
         env.environment.networkAlive = [&] { return c.network; };
         const std::string file = (folder.path() / "package.exe").string();

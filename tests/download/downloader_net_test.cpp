@@ -114,7 +114,7 @@ class DownloaderNetTest : public ::testing::Test {
 
     DownloadEnvironment environment() const {
         DownloadEnvironment env = DownloadEnvironment::program();  // its clock
-        env.reportEvent = [](const std::string&, const std::string&, const std::string&) {};
+        env.report = [](const UsageEvent&) {};
         env.networkAlive = [] { return true; };
         env.limits.requestTimeout = std::chrono::milliseconds(5000);
         env.limits.connectTimeout = std::chrono::milliseconds(2000);
@@ -174,7 +174,7 @@ TEST_F(DownloaderNetTest, CompleteDownloadsAreByteIdentical) {
         std::filesystem::remove(resume);
         serve(randomBytes(size, seed++));
         auto downloader = makeDownloader(10, environment());
-        ASSERT_EQ(downloader->downloadInit("Download"), Success);
+        ASSERT_EQ(downloader->downloadInit("Download"), errorcode::Success);
         const std::int32_t count = downloader->tasksCount();
         ASSERT_TRUE(runToEnd(*downloader));
         downloader->updateInfo();
@@ -213,7 +213,7 @@ TEST_F(DownloaderNetTest, CompleteTasksNeedNoRequest) {
                                      c.savedStatus, kEarlierTime));
         services->clearRequests();
         auto downloader = makeDownloader(4, environment());
-        ASSERT_EQ(downloader->downloadInit("Download"), Success);
+        ASSERT_EQ(downloader->downloadInit("Download"), errorcode::Success);
         ASSERT_TRUE(runToEnd(*downloader));
         EXPECT_EQ(downloader->started(), c.started);
         downloader.reset();
@@ -235,7 +235,7 @@ TEST_F(DownloaderNetTest, StopWaitsForStalledRequestsAndTheNextRunResumes) {
     env.limits.requestTimeout = std::chrono::milliseconds(300);
     {
         auto downloader = makeDownloader(10, env);
-        ASSERT_EQ(downloader->downloadInit("Download"), Success);
+        ASSERT_EQ(downloader->downloadInit("Download"), errorcode::Success);
         services->setFailMode(demo::FailMode::Stall);
         downloader->start();
         ASSERT_TRUE(eventually([&] { return gets() >= 4; }));
@@ -256,7 +256,7 @@ TEST_F(DownloaderNetTest, StopWaitsForStalledRequestsAndTheNextRunResumes) {
 
     services->setFailMode(demo::FailMode::None);
     auto next = makeDownloader(10, environment());
-    ASSERT_EQ(next->downloadInit("Download"), Success);
+    ASSERT_EQ(next->downloadInit("Download"), errorcode::Success);
     ASSERT_TRUE(runToEnd(*next));
     next.reset();
     EXPECT_TRUE(readFile(local) == source);
@@ -270,7 +270,7 @@ TEST_F(DownloaderNetTest, StopAfterPartialProgressSavesOnlyBytesOnTheDisk) {
     SavedFile saved;
     {
         auto downloader = makeDownloader(4, environment());
-        ASSERT_EQ(downloader->downloadInit("Download"), Success);
+        ASSERT_EQ(downloader->downloadInit("Download"), errorcode::Success);
         downloader->start();
         ASSERT_TRUE(eventually([&] { return downloader->info().requestTimes >= 12; }));
         downloader->stop();
@@ -287,7 +287,7 @@ TEST_F(DownloaderNetTest, StopAfterPartialProgressSavesOnlyBytesOnTheDisk) {
 
     services->setFailMode(demo::FailMode::None);
     auto next = makeDownloader(4, environment());
-    ASSERT_EQ(next->downloadInit("Download"), Success);
+    ASSERT_EQ(next->downloadInit("Download"), errorcode::Success);
     ASSERT_TRUE(runToEnd(*next));
     next.reset();
     EXPECT_TRUE(readFile(local) == source);

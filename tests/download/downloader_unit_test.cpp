@@ -55,7 +55,7 @@ class IdleDownloaderTest : public ::testing::Test {
         DownloadEnvironment env;
         env.tickCount = [this] { return clock.load(); };
         env.networkAlive = [] { return true; };
-        env.reportEvent = [](const std::string&, const std::string&, const std::string&) {};
+        env.report = [](const UsageEvent&) {};
         return env;
     }
 
@@ -126,7 +126,7 @@ TEST_F(IdleDownloaderTest, LocalFileInAMissingFolderFailsTheInit) {
     const std::string missing = (dir / "missing" / "file.bin").string();
     CDownloader downloader("http://127.0.0.1:1/file.bin", missing, missing + ".xml", 3,
                            environment());
-    EXPECT_EQ(downloader.downloadInit("Download"), FileOpenFailed);
+    EXPECT_EQ(downloader.downloadInit("Download"), errorcode::FileOpenFailed);
     downloader.stop();
     downloader.join();
     EXPECT_FALSE(std::filesystem::exists(missing));

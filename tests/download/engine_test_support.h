@@ -15,6 +15,7 @@
 
 #include "demo/demo_services.h"
 #include "download/download_environment.h"
+#include "support/event_recorder.h"
 #include "support/temp_dir.h"
 
 namespace enginetest {
@@ -33,19 +34,11 @@ inline std::string readFile(const std::filesystem::path& file) {
     return text.str();
 }
 
-struct RecordedEvent {
-    std::string category, action, label;
-};
-
 // Events land here instead of the usage reporter; time limits are short.
-struct RecordingEnvironment {
+struct RecordingEnvironment : testsupport::EventRecorder {
     RecordingEnvironment() {
         environment = DownloadEnvironment::program();
-        environment.reportEvent = [this](const std::string& c, const std::string& a,
-                                         const std::string& l) {
-            std::lock_guard lock(mutex);
-            events.push_back({c, a, l});
-        };
+        environment.report = sink();
         environment.networkAlive = [] { return true; };
         environment.limits.requestTimeout = std::chrono::milliseconds(2000);
         environment.limits.stallLimit = std::chrono::milliseconds(1500);
@@ -53,16 +46,7 @@ struct RecordingEnvironment {
         environment.limits.probeRetryDelay = std::chrono::milliseconds(10);
     }
 
-    int count(const std::string& category, const std::string& action) {
-        std::lock_guard lock(mutex);
-        int n = 0;
-        for (const auto& e : events) n += e.category == category && e.action == action;
-        return n;
-    }
-
     DownloadEnvironment environment;
-    std::mutex mutex;
-    std::vector<RecordedEvent> events;
 };
 
 // Demo services serving files from a temp folder.

@@ -154,7 +154,7 @@ TEST_F(NginxDownload, AnErrorPageIsNeverTakenForThePackage) {
         EXPECT_TRUE(requests("GET", uri).empty());
     }
     EXPECT_EQ(recorder.count("GetSize", "Download"), 2);
-    EXPECT_EQ(recorder.events.back().label, "error:22/error:22/error:22/error:22/error:22");
+    EXPECT_EQ(recorder.events().back().label, "error:22/error:22/error:22/error:22/error:22");
 }
 
 TEST_F(NginxDownload, RefusedRangesAreAskedAgainOnlyAfterGrowingPauses) {

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "download/download_task_manager.h"
+#include "support/event_recorder.h"
 #include "support/log_lines.h"
 #include "support/temp_dir.h"
 
@@ -13,10 +14,7 @@ namespace {
 using testing::ElementsAre;
 using testing::ElementsAreArray;
 
-struct Event {
-    std::string category, action, label;
-    bool operator==(const Event&) const = default;
-};
+using Event = UsageEvent;
 
 // An address no transfer can use, so the probes fail at once without a network.
 constexpr const char* kNowhere = "qh-none://nowhere/pkg.bin";
@@ -29,9 +27,7 @@ struct ManagerFixture {
 
     DownloadEnvironment environment() {
         DownloadEnvironment env;
-        env.reportEvent = [this](const std::string& c, const std::string& a, const std::string& l) {
-            events.push_back({c, a, l});
-        };
+        env.report = [this](const UsageEvent& event) { events.push_back(event); };
         env.limits.probeRetryDelay = std::chrono::milliseconds(0);
         return env;
     }
@@ -226,7 +222,7 @@ TEST(ResumeFile, RoundTripKeepsEveryFieldButRequestTimes) {
     const auto package = saved.dir.write("pkg.bin", std::string(1048576 + 77, 'p'));
     CDownloadTaskManager loaded(kNowhere, package.string(), saved.manager.resumeFilePath(), {});
     loaded.readTasks();
-    EXPECT_EQ(loaded.checkTasks(), Success);
+    EXPECT_EQ(loaded.checkTasks(), errorcode::Success);
     EXPECT_EQ(loaded.TasksCount, 3);
     EXPECT_EQ(loaded.ContentLength, 3145728);
     EXPECT_EQ(loaded.DownloadTime, 987654321012);
@@ -301,39 +297,39 @@ std::vector<CheckCase> checkCases() {
     const std::string valid = kValidFile;
     const std::string big = "9223372036854775807";
     return {
-        {"consistent_from_another_address", valid, Success},
+        {"consistent_from_another_address", valid, errorcode::Success},
         {"unknown_elements_skipped",
-         edited(valid, "<DownloadTime>", "<Extra>1</Extra><DownloadTime>"), Success},
-        {"content_length_differs", edited(valid, ">2621440</C", ">2621439</C"), TaskFileInvalid},
-        {"downloaded_before_segment", secondTask(">1048576</D", ">1048575</D"), TaskFileInvalid},
-        {"downloaded_past_segment", secondTask(">1048576</D", ">2621441</D"), TaskFileInvalid},
-        {"finished_but_incomplete", edited(valid, ">1048575</D", ">1048000</D"), TaskFileInvalid},
-        {"unknown_status", secondTask(">3</TaskS", ">7</TaskS"), TaskFileInvalid},
-        {"huge_tasks_count", edited(valid, ">2</TasksC", ">2147483647</TasksC"), TaskFileInvalid},
-        {"negative_tasks_count", edited(valid, ">2</TasksC", ">-2</TasksC"), TaskFileInvalid},
+         edited(valid, "<DownloadTime>", "<Extra>1</Extra><DownloadTime>"), errorcode::Success},
+        {"content_length_differs", edited(valid, ">2621440</C", ">2621439</C"), errorcode::TaskFileInvalid},
+        {"downloaded_before_segment", secondTask(">1048576</D", ">1048575</D"), errorcode::TaskFileInvalid},
+        {"downloaded_past_segment", secondTask(">1048576</D", ">2621441</D"), errorcode::TaskFileInvalid},
+        {"finished_but_incomplete", edited(valid, ">1048575</D", ">1048000</D"), errorcode::TaskFileInvalid},
+        {"unknown_status", secondTask(">3</TaskS", ">7</TaskS"), errorcode::TaskFileInvalid},
+        {"huge_tasks_count", edited(valid, ">2</TasksC", ">2147483647</TasksC"), errorcode::TaskFileInvalid},
+        {"negative_tasks_count", edited(valid, ">2</TasksC", ">-2</TasksC"), errorcode::TaskFileInvalid},
         {"overflowing_position", secondTask(">2621440</E", ">99999999999999999999</E"),
-         TaskFileInvalid},
+         errorcode::TaskFileInvalid},
         {"largest_position",
          edited(secondTask(">2621440</E", ">" + big + "</E"), ">2621440</C", ">" + big + "</C"),
-         TaskFileInvalid},
+         errorcode::TaskFileInvalid},
         {"negative_positions",
          edited(edited(valid, "<StartPos>0<", "<StartPos>-1048576<"), "<TaskId>1<", "<TaskId>0<"),
-         TaskFileInvalid},
-        {"missing_task_id", secondTask("<TaskId>2</TaskId>", ""), TaskFileInvalid},
+         errorcode::TaskFileInvalid},
+        {"missing_task_id", secondTask("<TaskId>2</TaskId>", ""), errorcode::TaskFileInvalid},
         {"empty_task", edited(valid, "<Task><StartPos>0", "<Task/><Task><StartPos>0"),
-         TaskFileInvalid},
+         errorcode::TaskFileInvalid},
         {"no_tasks",
          "<TaskInfo><TasksCount>0</TasksCount><ContentLength>-1</ContentLength>"
          "</TaskInfo>",
-         TaskFileInvalid},
-        {"garbage", "not xml <<< at all", TaskFileInvalid},
-        {"empty_file", "", TaskFileInvalid},
-        {"package_holds_the_claimed_bytes", valid, Success, kClaimedBytes},
-        {"package_missing", valid, TaskFileInvalid, kNoPackage},
-        {"package_shorter_than_claimed", valid, TaskFileInvalid, kClaimedBytes - 1},
+         errorcode::TaskFileInvalid},
+        {"garbage", "not xml <<< at all", errorcode::TaskFileInvalid},
+        {"empty_file", "", errorcode::TaskFileInvalid},
+        {"package_holds_the_claimed_bytes", valid, errorcode::Success, kClaimedBytes},
+        {"package_missing", valid, errorcode::TaskFileInvalid, kNoPackage},
+        {"package_shorter_than_claimed", valid, errorcode::TaskFileInvalid, kClaimedBytes - 1},
         {"nothing_claimed_no_package_needed",
          edited(edited(valid, ">1048575</D", ">0</D"), "<TaskStatus>1<", "<TaskStatus>0<"),
-         Success, kNoPackage},
+         errorcode::Success, kNoPackage},
     };
 }
 
@@ -346,7 +342,7 @@ std::vector<CheckCase> orderCase() {
                 std::to_string(end) + "</EndPos><DownloadedPos>" + std::to_string(start) +
                 "</DownloadedPos><TaskId>" + std::to_string(id) + "</TaskId></Task>";
     }
-    return {{"saved_in_order_1_3_2", text + "</TaskInfo>", TaskFileInvalid}};
+    return {{"saved_in_order_1_3_2", text + "</TaskInfo>", errorcode::TaskFileInvalid}};
 }
 
 class ResumeCheck : public testing::TestWithParam<CheckCase> {};
@@ -371,7 +367,7 @@ TEST(LoadDownloadTask, UsesAConsistentFileWithoutAGetSizeEvent) {
     f.dir.write("pkg.bin.xml", kValidFile);
     writePackage(f.dir, kClaimedBytes);
     testsupport::LogLines log;
-    EXPECT_EQ(f.manager.loadDownloadTask("Download"), Success);
+    EXPECT_EQ(f.manager.loadDownloadTask("Download"), errorcode::Success);
     EXPECT_TRUE(log.has(" Load tasks from file success!"));
     EXPECT_EQ(f.manager.ContentLength, 2621440);
     EXPECT_EQ(f.manager.DownloadTime, 5);
@@ -383,7 +379,7 @@ TEST(LoadDownloadTask, DropsAnInconsistentFileAndBuildsAfresh) {
     f.dir.write("pkg.bin.xml", edited(kValidFile, ">2621440</C", ">5</C"));
     testsupport::LogLines log;
     // The fresh list needs a length, which this address cannot give.
-    EXPECT_EQ(f.manager.loadDownloadTask("Download"), NoContentLength);
+    EXPECT_EQ(f.manager.loadDownloadTask("Download"), errorcode::NoContentLength);
     EXPECT_TRUE(log.has(" taskinfo file error"));
     EXPECT_TRUE(f.manager.allTasks().empty());
     EXPECT_EQ(f.manager.ContentLength, 0);
@@ -393,7 +389,7 @@ TEST(LoadDownloadTask, DropsAnInconsistentFileAndBuildsAfresh) {
 TEST(LoadDownloadTask, WithoutAFileFiveFailedProbesAreReported) {
     ManagerFixture f;
     testsupport::LogLines log;
-    EXPECT_EQ(f.manager.loadDownloadTask("Download"), NoContentLength);
+    EXPECT_EQ(f.manager.loadDownloadTask("Download"), errorcode::NoContentLength);
     const std::string outcomes = "error:1/error:1/error:1/error:1/error:1";
     EXPECT_THAT(f.events, ElementsAre(Event{"GetSize", "Download", outcomes}));
     EXPECT_TRUE(log.has(" GetSize: Download, " + outcomes));
@@ -405,7 +401,7 @@ TEST(LoadDownloadTask, WithoutAFileFiveFailedProbesAreReported) {
 TEST(GenerateDownloadTask, WithoutAnEventActionNothingIsReported) {
     ManagerFixture f;
     testsupport::LogLines log;
-    EXPECT_EQ(f.manager.generateDownloadTask(""), NoContentLength);
+    EXPECT_EQ(f.manager.generateDownloadTask(""), errorcode::NoContentLength);
     EXPECT_TRUE(f.events.empty());
     EXPECT_FALSE(log.has(" GetSize: "));
 }

@@ -16,6 +16,7 @@
 #include "download/download_task.h"
 #include "download/download_task_manager.h"
 #include "download/libcurl_tool.h"
+#include "support/event_recorder.h"
 #include "support/log_lines.h"
 #include "support/temp_dir.h"
 
@@ -199,10 +200,7 @@ struct OutputFixture {
 
 // --- content length probe ---------------------------------------------------
 
-struct Event {
-    std::string category, action, label;
-    bool operator==(const Event&) const = default;
-};
+using Event = UsageEvent;
 
 struct ProbeFixture {
     std::vector<Event> events;
@@ -210,9 +208,9 @@ struct ProbeFixture {
 
     CDownloadTaskManager manager(const std::string& url) {
         DownloadEnvironment env;
-        env.reportEvent = [this](const std::string& c, const std::string& a, const std::string& l) {
+        env.report = [this](const UsageEvent& event) {
             std::lock_guard lock(eventsMutex);
-            events.push_back({c, a, l});
+            events.push_back(event);
         };
         env.limits = quickLimits();
         return CDownloadTaskManager(url, "/tmp/unused.bin", "/nonexistent/unused.xml", env);
@@ -317,7 +315,7 @@ TEST(GenerateDownloadTask, FiveRefusedProbesGiveNoContentLength) {
     ProbeFixture f;
     auto manager = f.manager(origin);
     testsupport::LogLines log;
-    EXPECT_EQ(manager.generateDownloadTask("Download"), NoContentLength);
+    EXPECT_EQ(manager.generateDownloadTask("Download"), errorcode::NoContentLength);
     const std::string outcomes = "error:7/error:7/error:7/error:7/error:7";
     EXPECT_THAT(f.events, ElementsAre(Event{"GetSize", "Download", outcomes}));
     EXPECT_EQ(log.count(" Curl Connect Server Error"), 5);
@@ -333,7 +331,7 @@ TEST(GenerateDownloadTask, ALengthAtTheSecondAttemptBuildsTheTasks) {
     ProbeFixture f;
     auto manager = f.manager(server.url("/pkg.bin"));
     testsupport::LogLines log;
-    EXPECT_EQ(manager.generateDownloadTask("Download"), Success);
+    EXPECT_EQ(manager.generateDownloadTask("Download"), errorcode::Success);
     EXPECT_THAT(f.events,
                 ElementsAre(Event{"GetSize", "Download", "error:0/Success/Null/Null/Null"}));
     EXPECT_TRUE(log.has(" GetSize: Download, error:0/Success/Null/Null/Null"));

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CDownloadTaskManager manager("qh-none://nowhere/pkg.bin", folder() + "/pkg.bin", resumeFile,
                                  environment);
     manager.readTasks();
-    if (manager.checkTasks() == Success) {
+    if (manager.checkTasks() == errorcode::Success) {
         (void)manager.downloadedBytes();
         (void)manager.totalRequestTimes();
         (void)manager.allTasksFinished();

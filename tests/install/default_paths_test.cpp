@@ -77,7 +77,7 @@ TEST_F(DefaultPaths, NothingWithoutAUsableFolder) {
         bool withHome;
         bool withTemp;
     } cases[] = {
-        {"not loaded", {.state = Empty}, true, true},
+        {"not loaded", {.state = ConfigState::Empty}, true, true},
         {"no desktop", {.extraDownloadUrl = kApkExtra}, false, true},
         {"neither temp nor desktop", {}, false, false},
     };

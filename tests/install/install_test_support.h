@@ -13,7 +13,7 @@ struct Product {
     std::string extraDownloadUrl = "https://www.quornhaven.com/downloads/extra/Brevantio_oskra.exe";
     std::string name = "Quornhaven Oskra";
     std::string version = "1.0.0.0";
-    ConfigState state = Loaded;
+    ConfigState state = ConfigState::Loaded;
 };
 
 // The shipped configuration unless `product` says otherwise.

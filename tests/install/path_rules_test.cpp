@@ -112,7 +112,7 @@ TEST(PackageNames, FileName) {
         {{.downloadUrl = "http://h/", .version = "3"}, "3.exe"},
         {{.extraDownloadUrl = "https://h/SETUP.EXE"}, "Brevantio_oskra1.0.0.0.apk"},
         {{.version = "/../../x"}, "Brevantio_oskra_.._.._x.exe"},
-        {{.state = Empty}, ""},
+        {{.state = ConfigState::Empty}, ""},
         // A long name is cut, never its ending.
         {{.downloadUrl = "http://h/" + repeat("n", 300) + ".exe"}, repeat("n", 128) + ".exe"},
     };
