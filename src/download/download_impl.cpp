@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "download/cdn_address.h"
 #include "download/downloader.h"
 #include "download/progress_receiver.h"
 
@@ -13,10 +14,6 @@ namespace {
 
 constexpr int kWorkers = 10;
 constexpr double kNoSampleMinimum = 102400.0;
-
-bool isCdnAddress(const std::string& address) {
-    return address.find("cdn.") != std::string::npos || address.find("dl.") != std::string::npos;
-}
 
 std::string format(const char* pattern, double value) {
     char text[64];

@@ -1,5 +1,7 @@
 #include "platform/paths.h"
 
+#include "platform/private_folder.h"
+
 #include <unistd.h>
 
 #include <fstream>
@@ -56,7 +58,15 @@ fs::path UserFolders::xdgOrHome(const char* variable, const char* homeRelative) 
 
 fs::path UserFolders::temp() const {
     fs::path path = absoluteVariable("TMPDIR");
-    if (path.empty()) path = "/tmp";
+    if (path.empty()) {
+        // Each user gets a temp folder of their own, as on the system the
+        // installer was first written for: in a shared /tmp another user
+        // could take the names first.
+        const fs::path cacheDir = cache();
+        if (cacheDir.empty()) return {};
+        path = cacheDir / "quornhaven" / "tmp";
+        if (!ensurePrivateFolder(path)) return {};
+    }
     std::error_code error;
     fs::path canonical = fs::canonical(path, error);
     if (error || !fs::is_directory(canonical, error)) return {};
@@ -82,6 +92,10 @@ fs::path UserFolders::data() const {
 
 fs::path UserFolders::state() const {
     return xdgOrHome("XDG_STATE_HOME", ".local/state");
+}
+
+fs::path UserFolders::cache() const {
+    return xdgOrHome("XDG_CACHE_HOME", ".cache");
 }
 
 fs::path UserFolders::config() const {

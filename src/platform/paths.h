@@ -13,8 +13,11 @@ namespace platform {
 struct UserFolders {
     explicit UserFolders(EnvironmentLookup env = processEnvironment()) : m_env(std::move(env)) {}
 
-    // $TMPDIR or /tmp, made canonical; empty when it does not exist.
+    // $TMPDIR, else the user's own cache() / "quornhaven/tmp" (made private,
+    // 0700, when missing), made canonical; empty when it cannot be used.
     std::filesystem::path temp() const;
+    // $XDG_CACHE_HOME or $HOME/.cache.
+    std::filesystem::path cache() const;
     // XDG_DESKTOP_DIR from user-dirs.dirs, else $HOME/Desktop.
     std::filesystem::path desktop() const;
     // $XDG_DATA_HOME or $HOME/.local/share.

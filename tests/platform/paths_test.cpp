@@ -59,7 +59,23 @@ TEST(UserFolders, TempIsCanonicalAndMustExist) {
               fs::canonical(dir / "real"));
     EXPECT_EQ(platform::UserFolders(fakeEnvironment({{"TMPDIR", (dir / "gone").string()}})).temp(),
               fs::path());
-    EXPECT_EQ(platform::UserFolders(fakeEnvironment({})).temp(), fs::canonical("/tmp"));
+    // Without TMPDIR and without a home there is no folder of this user's.
+    EXPECT_EQ(platform::UserFolders(fakeEnvironment({})).temp(), fs::path());
+}
+
+TEST(UserFolders, WithoutTmpdirTempIsAPrivateFolderOfTheUsersCache) {
+    testsupport::TempDir dir;
+    const std::string home = (dir / "home").string();
+    const fs::path fromHome = platform::UserFolders(fakeEnvironment({{"HOME", home}})).temp();
+    EXPECT_EQ(fromHome, fs::canonical(dir / "home/.cache/quornhaven/tmp"));
+    EXPECT_EQ(fs::status(fromHome).permissions(), fs::perms::owner_all);
+    const auto cache = (dir / "cache").string();
+    const fs::path fromCache =
+        platform::UserFolders(fakeEnvironment({{"HOME", home}, {"XDG_CACHE_HOME", cache}})).temp();
+    EXPECT_EQ(fromCache, dir / "cache/quornhaven/tmp");
+    // A folder others can write is not this user's temp folder.
+    fs::permissions(fromHome, fs::perms::all);
+    EXPECT_EQ(platform::UserFolders(fakeEnvironment({{"HOME", home}})).temp(), fs::path());
 }
 
 TEST(UserFolders, DesktopComesFromUserDirsFile) {

@@ -1,0 +1,192 @@
+// Phases 1 to 5 of a run: work folder, address choice, stale files, the
+// download with its retries and the failure ends of a download.
+#include "install/install_run.h"
+
+#include <easylogging++.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+#include "base/funtion_impl.h"
+#include "download/cdn_address.h"
+#include "install/path_rules.h"
+#include "install/progress_rules.h"
+#include "install/source_selection.h"
+#include "install/stale_download.h"
+
+namespace install {
+namespace {
+
+constexpr int kDownloadAttempts = 4;
+
+// Download progress on its way to the window's bar.
+class ProgressToView : public IProgressReceiver {
+  public:
+    ProgressToView(InstallView& view, std::int32_t downloaderType)
+        : m_view(view), m_downloaderType(downloaderType) {}
+    void UpdateProgress(std::int64_t downloaded, std::int64_t total) override {
+        m_view.showProgress(progressPercent(downloaded, total, m_downloaderType));
+    }
+
+  private:
+    InstallView& m_view;
+    std::int32_t m_downloaderType;
+};
+
+// The box each failed result shows; -1 and anything unexpected is the
+// address failure.
+MessageKind boxFor(int result) {
+    switch (result) {
+        case -2:
+            return MessageKind::NoInternet;
+        case -3:
+        case -4:
+            return MessageKind::NetworkTimedOut;
+        default:
+            return MessageKind::AddressFailed;
+    }
+}
+
+}  // namespace
+
+std::string downloadTimeBucket(std::uint64_t seconds) {
+    if (seconds == 0) return "0s";
+    const std::uint64_t q = seconds / 10;
+    const std::uint64_t r = seconds % 10;
+    const std::uint64_t from = r == 0 ? (q - 1) * 10 + 1 : q * 10 + 1;
+    const std::uint64_t to = r == 0 ? q * 10 : (q + 1) * 10;
+    return "[" + std::to_string(from) + "~" + std::to_string(to) + "s]";
+}
+
+InstallRun::InstallRun(RunInput input, RunServices services, InstallView& view)
+    : m_input(std::move(input)), m_services(std::move(services)), m_view(view) {}
+
+InstallRun::End InstallRun::run() {
+    m_t0 = m_services.tickCount();
+    report("DownloaderInfo", "BeginDownload001");
+    Paths paths;
+    if (!prepareWorkFolder(paths)) {
+        report("DownloaderInfo00", "DownloaderFailed", "Unknown");
+        return End::WorkFolderFailed;
+    }
+    const std::string chosen = chooseAddress();
+    makePaths(paths);
+    const int result = download(chosen, paths.package);
+    if (result != 1) return failDownload(result);
+    if (!paths.installer) return finishDownloadOnly();
+    return verifyAndInstall(paths);
+}
+
+bool InstallRun::prepareWorkFolder(Paths& paths) {
+    const auto folder = install::prepareWorkFolder(*m_input.product, m_services.folders);
+    if (!folder) return false;
+    paths.workFolder = folder->string() + "/";
+    return true;
+}
+
+std::string InstallRun::chooseAddress() {
+    const CConfigure& product = *m_input.product;
+    const std::string landing = resolveLandingPageUrl(product.Cnet_download_url,
+                                                      m_services.fetchPage, m_services.probeHeaders);
+    if (!landing.empty()) m_input.downloadUrls.push_back(landing);
+    const UninstallValues uninstall(m_services.machineStore(), product.Software_name);
+    const std::string chosen = checkRemotePath(m_input.downloadUrls, uninstall.isCdnForbidden());
+    m_view.setAdviceUrl(chosen);
+    m_t1 = m_services.tickCount();
+    std::ostringstream took;
+    took << static_cast<double>(m_t1 - m_t0);
+    LOG(INFO) << " Speed-Test Totally Take " << took.str() << " ms";
+    m_services.logProxyConfig();
+    return chosen;
+}
+
+void InstallRun::makePaths(Paths& paths) {
+    const CConfigure& product = *m_input.product;
+    paths.installer = FuntionImpl::EndsWithExe(product.Extra_download_url);
+    const std::string fileName = packageFileName(product);
+    // Without a download folder of its own a plain file stays in the work
+    // folder, never in the root of the file system.
+    const bool downloadDirUsable = !paths.installer && !m_input.downloadDir.empty();
+    paths.package =
+        (downloadDirUsable ? m_input.downloadDir + "/" : paths.workFolder) + fileName;
+    cleanStaleDownload(paths.package, product.Software_version, product.Md5, product.Md5_extra);
+}
+
+int InstallRun::download(const std::string& chosen, const std::string& package) {
+    m_view.enableSlideTimer(true);
+    ProgressToView progress(m_view, m_input.product->Downloader_type);
+    m_cdn = isCdnAddress(chosen);
+    report("Download", "3.Downloading...", runLabel());
+    int result = -1;
+    for (int attempt = 1; attempt <= kDownloadAttempts; ++attempt) {
+        result = m_services.download(chosen, package, progress);
+        if (result == 1) {
+            if (attempt > 1) {
+                LOG(INFO) << "Success，The Retry Frequency is: " << attempt - 1;
+                report("Download", "4.DownFinsh", "AutoRetry");
+            }
+            break;
+        }
+        if (attempt == kDownloadAttempts) {
+            LOG(INFO) << " The Retry Frequency is: " << kDownloadAttempts - 1;
+            break;
+        }
+        LOG(INFO) << " The Retry Frequency is: " << attempt - 1;
+        report("Download", "3.Downloading...", "AutoRetry");
+    }
+    if (result == -4) {
+        // A CDN that failed too often: one attempt on another candidate.
+        const auto& candidates = m_input.downloadUrls;
+        const auto other = std::find_if(candidates.begin(), candidates.end(),
+                                        [&](const std::string& url) { return url != chosen; });
+        if (other != candidates.end()) {
+            std::error_code ignored;
+            std::filesystem::remove(package + ".xml", ignored);
+            LOG(INFO) << " Use New Url: " << *other;
+            m_cdn = isCdnAddress(*other);
+            report("Download", "3.Downloading...", runLabel());
+            m_view.setAdviceUrl(*other);
+            result = m_services.download(*other, package, progress);
+        }
+    }
+    m_t2 = m_services.tickCount();
+    const std::string bucket = downloadTimeBucket((m_t2 - m_t1) / 1000);
+    LOG(INFO) << " Download Totally Takes about " << bucket << " And Send To Server";
+    report("DownloadTime", m_cdn ? "CDN" : "Server", bucket);
+    return result;
+}
+
+InstallRun::End InstallRun::failDownload(int result) {
+    report("Other", "DownErrorCode", "error" + std::to_string(result));
+    report("DownloaderInfo00", "DownloaderFailed", std::to_string(result));
+    if (result == -4) {
+        UninstallValues(m_services.machineStore(), m_input.product->Software_name)
+            .countCdnFailure();
+    }
+    m_view.showMessageBox(boxFor(result));
+    showFailure();
+    m_view.endRun();
+    m_view.enableSlideTimer(false);
+    return End::DownloadFailed;
+}
+
+void InstallRun::showFailure() {
+    report("Download", "8.DownFail", runLabel());
+    m_view.showFailure(text("install_page", "retry_btn"));
+}
+
+void InstallRun::report(const std::string& category, const std::string& action,
+                        const std::string& label) {
+    m_services.report({category, action, label});
+}
+
+std::string InstallRun::runLabel() const {
+    return m_input.retry ? "Retry" : "First";
+}
+
+std::string InstallRun::text(const std::string& group, const std::string& key) const {
+    return m_services.languageText(group, key, m_input.language);
+}
+
+}  // namespace install

@@ -1,0 +1,127 @@
+// One installation run, from the work folder to the finished page: the
+// address choice, the download with its retries, verification, the failure
+// report, the silent installer and completion. It runs on a thread of its
+// own, reads only what it was given when it started, and changes the window
+// only through its InstallView.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/configure.h"
+#include "download/progress_receiver.h"
+#include "install/install_view.h"
+#include "install/installer_invocation.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "report/usage_event.h"
+
+namespace install {
+
+// What the window holds when the run starts, copied on its thread.
+struct RunInput {
+    std::shared_ptr<const CConfigure> product;  // a copy of the record
+    std::vector<std::string> downloadUrls;      // the candidates, in order
+    int language = 0;
+    bool retry = false;                          // a "Try again" run
+    std::int32_t downloaderId = 0;
+    std::int32_t needStart = 0;
+    std::string installDir;      // the installation folder the checks settled on
+    std::string downloadDir;     // where a package that is no installer goes
+    std::string productPageUrl;  // the product page label of the language; may be empty
+};
+
+// The rest of the world, as the run uses it. The program wires the real
+// services; tests replace single ones.
+struct RunServices {
+    EventSink report;
+    // CDownLoadImpl::SuperDownloadFile, progress to the receiver.
+    std::function<int(const std::string& address, const std::string& path,
+                      IProgressReceiver& progress)>
+        download;
+    std::function<int(const std::string& path, const std::string& md5,
+                      const std::string& md5Extra)>
+        checkMD5;
+    std::function<bool(const std::string& path)> verifySignature;
+    // POST to the exception-report endpoint: libcurl's code, the answer appended.
+    std::function<int(const std::string& body, std::string& response)> postFailureReport;
+    // The landing page's first bytes, and a header probe's libcurl code.
+    std::function<std::string(const std::string& address)> fetchPage;
+    std::function<int(const std::string& address)> probeHeaders;
+    std::function<void()> logProxyConfig;
+    std::function<std::string(const std::string& group, const std::string& key, int language)>
+        languageText;
+    std::function<void(const std::string& address)> openWebAddress;
+    // Milliseconds of a monotonic clock, and the local time.
+    std::function<std::uint64_t()> tickCount;
+    std::function<std::tm()> localTime;
+    platform::UserFolders folders;
+    std::function<platform::Registry()> machineStore;
+    std::function<platform::Registry()> userStore;
+    InstallerKind installerKind = kInstallerKind;
+    // The installer gets this many progress steps, each waiting up to
+    // installerStepWait for its end, before the run gives up on it.
+    int installerMaxSteps = 241;
+    std::chrono::milliseconds installerStepWait{2000};
+};
+
+class InstallRun {
+  public:
+    // How a run ended.
+    enum class End {
+        WorkFolderFailed,
+        DownloadFailed,
+        SignatureFailed,
+        InstallerTimedOut,
+        InstallerFailed,
+        NotAnInstaller,  // the package was only downloaded
+        Installed,
+    };
+
+    InstallRun(RunInput input, RunServices services, InstallView& view);
+    // The whole run; the thread's exit value is this end.
+    End run();
+
+  private:
+    struct Paths {
+        std::string workFolder;
+        std::string package;
+        bool installer = false;
+    };
+
+    // Phases, in order.
+    bool prepareWorkFolder(Paths& paths);
+    std::string chooseAddress();
+    void makePaths(Paths& paths);
+    int download(const std::string& chosen, const std::string& package);
+    End failDownload(int result);
+    End finishDownloadOnly();
+    End verifyAndInstall(const Paths& paths);
+    End install(const Paths& paths);
+    End complete(int steps);
+
+    // Steps shared by several ends.
+    void showFailure();
+    void report(const std::string& category, const std::string& action,
+                const std::string& label = {});
+    std::string runLabel() const;
+    std::string text(const std::string& group, const std::string& key) const;
+    std::string installedFolder() const;
+
+    RunInput m_input;
+    RunServices m_services;
+    InstallView& m_view;
+    std::uint64_t m_t0 = 0, m_t1 = 0, m_t2 = 0;
+    bool m_cdn = false;
+};
+
+// The download time bucket: "0s", "[1~10s]", "[11~20s]", ...
+std::string downloadTimeBucket(std::uint64_t seconds);
+
+}  // namespace install

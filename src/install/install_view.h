@@ -1,0 +1,37 @@
+// What an installation run asks of the window. The run calls these from its
+// own thread; the window applies each on its UI thread, in call order.
+#pragma once
+
+#include <string>
+
+#include "install/message_kind.h"
+
+namespace install {
+
+class InstallView {
+  public:
+    virtual ~InstallView() = default;
+
+    // "install_label" (the language's progress template with percent) and
+    // the progress bar.
+    virtual void showProgress(float percent) = 0;
+    // The address the failure page's advice link opens.
+    virtual void setAdviceUrl(const std::string& url) = 0;
+    // The slideshow's one-second helper timer.
+    virtual void enableSlideTimer(bool on) = 0;
+    // A skinned box; returns once the user has closed it.
+    virtual void showMessageBox(MessageKind kind) = 0;
+    // The markup of "text_startshortcut".
+    virtual void setShortcutHint(const std::string& markup) = 0;
+    // The failure form of the finished block: "finish_label" says so, the
+    // retry texts and the warning show, "start_app" offers retryText.
+    virtual void showFailure(const std::string& retryText) = 0;
+    // The end of every run but a failed start: the slideshow stops, the
+    // finished block shows, closing quits without asking, and the window
+    // comes back to the front at its compact size.
+    virtual void endRun() = 0;
+    // The success form: the Start button or the shortcut hint.
+    virtual void showStartChoice(bool startButton, bool shortcutHint) = 0;
+};
+
+}  // namespace install

@@ -1,0 +1,63 @@
+#include "install/pre_install_checks.h"
+
+#include <easylogging++.h>
+
+#include <algorithm>
+
+#include "platform/disk_space.h"
+
+namespace install {
+namespace {
+
+constexpr const char* kSessionManager = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
+constexpr const char* kPendingRenames = "PendingFileRenameOperations";
+
+}  // namespace
+
+std::string installDirFromEdit(const std::string& editText, const std::string& productFolder) {
+    std::string folder = editText;
+    std::replace(folder.begin(), folder.end(), '\\', '/');
+    if (folder.find(productFolder) == std::string::npos) folder += "/" + productFolder;
+    return folder;
+}
+
+std::optional<platform::ProcessEntry> runningProduct(const std::string& processName,
+                                                     const std::filesystem::path& procRoot) {
+    if (processName.empty()) return std::nullopt;
+    for (const auto& process : platform::listProcesses(procRoot)) {
+        if (process.executableName != processName) continue;
+        LOG(INFO) << process.executableName << "," << processName << "ID:" << process.pid;
+        return process;
+    }
+    return std::nullopt;
+}
+
+bool hasRoomFor(const std::filesystem::path& folder) {
+    const auto space = platform::diskSpace(folder);
+    return space && space->availableToUser > kRequiredFreeBytes;
+}
+
+bool isRestartPending(const platform::Registry& machineStore, const std::string& folder) {
+    const auto key = machineStore.openKey(kSessionManager);
+    if (!key) return false;
+    const auto renames = key->readMultiString(kPendingRenames);
+    if (!renames) return false;
+    const std::string inside = folder + "/";
+    for (const auto& name : *renames) {
+        if (name.empty()) break;  // the list ends at its first empty string
+        if (name.find(inside) != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::string folderFreeOfPendingRenames(const platform::Registry& machineStore,
+                                       const std::string& folder, const EventSink& report) {
+    if (!isRestartPending(machineStore, folder)) return folder;
+    report({"Other", "ProcessNeedRestartSign", ""});
+    for (int number = 1;; ++number) {
+        const std::string candidate = folder + " " + std::to_string(number);
+        if (!isRestartPending(machineStore, candidate)) return candidate;
+    }
+}
+
+}  // namespace install

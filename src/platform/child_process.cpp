@@ -1,0 +1,97 @@
+#include "platform/child_process.h"
+
+#include <poll.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <thread>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+constexpr int kFirstForeignDescriptor = 3;
+// Without pidfds (kernels before 5.3) the end of a child is looked for this often.
+constexpr auto kPollStep = std::chrono::milliseconds(50);
+
+class SpawnActions {
+  public:
+    SpawnActions() { m_ok = posix_spawn_file_actions_init(&m_actions) == 0; }
+    ~SpawnActions() {
+        if (m_ok) posix_spawn_file_actions_destroy(&m_actions);
+    }
+    SpawnActions(const SpawnActions&) = delete;
+    SpawnActions& operator=(const SpawnActions&) = delete;
+
+    int prepare(const std::filesystem::path& workFolder) {
+        if (!m_ok) return ENOMEM;
+        if (const int error =
+                posix_spawn_file_actions_addclosefrom_np(&m_actions, kFirstForeignDescriptor))
+            return error;
+        if (workFolder.empty()) return 0;
+        return posix_spawn_file_actions_addchdir_np(&m_actions, workFolder.c_str());
+    }
+    const posix_spawn_file_actions_t* get() const { return &m_actions; }
+
+  private:
+    posix_spawn_file_actions_t m_actions{};
+    bool m_ok = false;
+};
+
+ExitStatus statusOf(int raw) {
+    if (WIFEXITED(raw)) return {true, WEXITSTATUS(raw)};
+    return {false, WIFSIGNALED(raw) ? WTERMSIG(raw) : 0};
+}
+
+}  // namespace
+
+std::optional<ChildProcess> ChildProcess::start(const std::filesystem::path& program,
+                                                const std::vector<std::string>& arguments,
+                                                const std::filesystem::path& workFolder,
+                                                int& error) {
+    SpawnActions actions;
+    error = actions.prepare(workFolder);
+    if (error != 0) return std::nullopt;
+    std::string programText = program.string();
+    std::vector<char*> argv;
+    argv.push_back(programText.data());
+    std::vector<std::string> copies = arguments;
+    for (auto& argument : copies) argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    error = posix_spawn(&pid, programText.c_str(), actions.get(), nullptr, argv.data(), environ);
+    if (error != 0) return std::nullopt;
+    return ChildProcess(pid);
+}
+
+std::optional<ExitStatus> ChildProcess::waitFor(std::chrono::milliseconds timeout) {
+    if (m_status) return m_status;
+    int raw = 0;
+    const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, m_pid, 0));
+    if (pidfd >= 0) {
+        pollfd ended{pidfd, POLLIN, 0};
+        int ready = 0;
+        do {
+            ready = ::poll(&ended, 1, static_cast<int>(timeout.count()));
+        } while (ready < 0 && errno == EINTR);
+        ::close(pidfd);
+        if (ready > 0 && ::waitpid(m_pid, &raw, WNOHANG) == m_pid) m_status = statusOf(raw);
+        return m_status;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const pid_t done = ::waitpid(m_pid, &raw, WNOHANG);
+        if (done == m_pid) {
+            m_status = statusOf(raw);
+            return m_status;
+        }
+        if (done < 0 || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(kPollStep);
+    }
+}
+
+}  // namespace platform

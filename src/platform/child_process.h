@@ -1,0 +1,45 @@
+// Programs started by the installer: the product's installer and the
+// product itself. Started with posix_spawn and an argument vector, never
+// through a shell; a child gets standard input, output and error and no
+// other descriptor of ours (log files, sockets).
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+struct ExitStatus {
+    bool exited = false;  // false: ended by a signal
+    int code = 0;         // the exit code, or the signal's number
+    bool success() const { return exited && code == 0; }
+};
+
+class ChildProcess {
+  public:
+    // program with arguments (not counting argv[0], which is program itself),
+    // in workFolder when it is not empty. Nothing when it cannot be started;
+    // error then holds the errno.
+    static std::optional<ChildProcess> start(const std::filesystem::path& program,
+                                             const std::vector<std::string>& arguments,
+                                             const std::filesystem::path& workFolder,
+                                             int& error);
+
+    // Waits up to timeout for the child to end; its status once it has ended
+    // (the child is reaped then). Later calls return the same status.
+    std::optional<ExitStatus> waitFor(std::chrono::milliseconds timeout);
+    pid_t pid() const { return m_pid; }
+
+  private:
+    explicit ChildProcess(pid_t pid) : m_pid(pid) {}
+
+    pid_t m_pid;
+    std::optional<ExitStatus> m_status;
+};
+
+}  // namespace platform

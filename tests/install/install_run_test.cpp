@@ -1,0 +1,313 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "install/source_selection.h"
+#include "run_test_support.h"
+#include "support/log_lines.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using install::InstallRun;
+using installtest::RunFixture;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::HasSubstr;
+
+// Installer behaviour through the recording program's environment.
+class InstallerEnvironment {
+  public:
+    InstallerEnvironment(int exitCode, int sleepMs) {
+        setenv("QH_TEST_EXIT", std::to_string(exitCode).c_str(), 1);
+        setenv("QH_TEST_SLEEP_MS", std::to_string(sleepMs).c_str(), 1);
+    }
+    ~InstallerEnvironment() {
+        unsetenv("QH_TEST_EXIT");
+        unsetenv("QH_TEST_SLEEP_MS");
+    }
+};
+
+class InstallRunTest : public testing::Test {
+  protected:
+    RunFixture f;
+};
+
+TEST_F(InstallRunTest, AFirstAttemptInstallsWithTheSwitchesAndCompletes) {
+    f.downloadRecordingProgram();
+    f.input.productPageUrl = "https://www.quornhaven.com/oskra/welcome";
+    testsupport::LogLines log;
+    EXPECT_EQ(f.run(), InstallRun::End::Installed);
+
+    EXPECT_THAT(f.eventTexts(),
+                ElementsAre("DownloaderInfo|BeginDownload001|", "Download|3.Downloading...|First",
+                            "DownloadTime|Server|[1~10s]", "DownloaderInfo00|DownloadSuccess001|",
+                            "DownloaderInfo|BeginInstall001|", "Download|4.DownFinsh|First",
+                            "Download|5.ProgramInstall|First",
+                            "DownloaderInfo00|InstallFinish001|", "Download|6.ProgramFinsh|First",
+                            "DownloaderInfo00|InstalllProgramTime|0.0"));
+    EXPECT_THAT(f.view.steps(),
+                ElementsAre("advice " + f.product->Download_url, "timer on",
+                            "hint {f 18}message_page/ClickShortcutToLaunchText{/f}", "timer off",
+                            "end", "start button -"));
+    EXPECT_EQ(f.view.calls().back(), "start button -");
+    EXPECT_THAT(f.view.calls(), testing::Contains("progress 100"));
+    EXPECT_EQ(f.downloadCalls.size(), 1u);
+    EXPECT_EQ(f.downloadCalls[0], f.product->Download_url + " -> " + f.package().string());
+
+    // One argument per switch, the folder with its trailing slash, the log
+    // file in the temp folder; nothing of ours inherited.
+    const std::string temp = fs::canonical(f.dir / "tmp").string();
+    EXPECT_THAT(f.record(),
+                ElementsAre(testing::StartsWith("cwd "), "arg /VERYSILENT", "arg /SP-",
+                            "arg /NORESTART", "arg /DIR=" + f.input.installDir + "/",
+                            "arg /LANG=en",
+                            "arg /LOG=" + temp + "/Quornhaven Oskra_Setup_20221003141502.log",
+                            testing::MatchesRegex("fds( [0-2])*")));
+    EXPECT_EQ(fs::status(f.package()).permissions() & fs::perms::others_exec, fs::perms::none);
+    EXPECT_TRUE(log.has(" [Download File Path]: " + f.package().string()));
+    EXPECT_TRUE(log.has(" [Start Install CmdLine]:  /VERYSILENT /SP- /NORESTART /DIR=\"" +
+                        f.input.installDir + "/\" /LANG=en /LOG=\"" + temp +
+                        "/Quornhaven Oskra_Setup_20221003141502.log\""));
+    EXPECT_TRUE(log.has(" Cmd Finished, nWaitSeconds: "));
+    EXPECT_FALSE(log.has("Retry Frequency"));
+    EXPECT_THAT(f.opened, ElementsAre("https://www.quornhaven.com/oskra/welcome"));
+    EXPECT_TRUE(log.has(" Open Url: https://www.quornhaven.com/oskra/welcome"));
+    EXPECT_TRUE(f.reportBodies.empty());
+}
+
+TEST_F(InstallRunTest, DescriptorsOfSetupStayWithSetup) {
+    f.downloadRecordingProgram();
+    // A descriptor without close-on-exec, as a log file or a socket could be.
+    const int leaked = ::open((f.dir / "secret").c_str(), O_CREAT | O_WRONLY, 0600);
+    ASSERT_GE(leaked, 3);
+    EXPECT_EQ(f.run(), InstallRun::End::Installed);
+    ::close(leaked);
+    ASSERT_FALSE(f.record().empty());
+    EXPECT_THAT(f.record().back(), testing::MatchesRegex("fds( [0-2])*"));
+}
+
+TEST_F(InstallRunTest, RetriesOnTheSameAddressUntilTheFourthAttempt) {
+    f.downloadRecordingProgram();
+    f.downloadResults = {-3, -1, 1};
+    testsupport::LogLines log;
+    EXPECT_EQ(f.run(), InstallRun::End::Installed);
+    EXPECT_EQ(f.downloadCalls.size(), 3u);
+    EXPECT_EQ(f.events.count("Download", "3.Downloading..."), 3);
+    EXPECT_EQ(f.events.count("Download", "4.DownFinsh"), 2);
+    EXPECT_THAT(f.eventTexts(), testing::Contains("Download|4.DownFinsh|AutoRetry"));
+    EXPECT_EQ(log.count(" The Retry Frequency is: "), 2);
+    EXPECT_TRUE(log.has("Success，The Retry Frequency is: 2"));
+}
+
+struct FailureCase {
+    int result;
+    int box;
+};
+
+class DownloadFailure : public testing::TestWithParam<FailureCase> {};
+
+TEST_P(DownloadFailure, ShowsItsBoxThenTheFailurePage) {
+    RunFixture f;
+    f.downloadResults = {GetParam().result, GetParam().result, GetParam().result,
+                         GetParam().result};
+    testsupport::LogLines log;
+    EXPECT_EQ(f.run(), InstallRun::End::DownloadFailed);
+    const std::string code = std::to_string(GetParam().result);
+    EXPECT_THAT(f.eventTexts(),
+                ElementsAre("DownloaderInfo|BeginDownload001|", "Download|3.Downloading...|First",
+                            "Download|3.Downloading...|AutoRetry",
+                            "Download|3.Downloading...|AutoRetry",
+                            "Download|3.Downloading...|AutoRetry", "DownloadTime|Server|[11~20s]",
+                            "Other|DownErrorCode|error" + code,
+                            "DownloaderInfo00|DownloaderFailed|" + code,
+                            "Download|8.DownFail|First"));
+    EXPECT_THAT(f.view.steps(),
+                ElementsAre("advice " + f.product->Download_url, "timer on",
+                            "box " + std::to_string(GetParam().box),
+                            "failure install_page/retry_btn", "end", "timer off"));
+    EXPECT_TRUE(log.has(" The Retry Frequency is: 3"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Results, DownloadFailure,
+                         testing::Values(FailureCase{-1, 8}, FailureCase{-2, 9},
+                                         FailureCase{-3, 10}, FailureCase{-4, 10}));
+
+TEST_F(InstallRunTest, AFailingCdnGivesWayToTheNextCandidateOnce) {
+    f.downloadRecordingProgram();
+    f.product->Extra_download_url = "https://cdn.quornhaven.com/extra/Brevantio_oskra.exe";
+    f.input.downloadUrls = {f.product->Download_url, f.product->Extra_download_url};
+    f.downloadResults = {-4, -4, -4, -4, 1};
+    fs::create_directories(f.workFolder());
+    std::ofstream(f.package().string() + ".xml") << "<TaskInfo/>";
+    testsupport::LogLines log;
+    EXPECT_EQ(f.run(), InstallRun::End::Installed);
+    ASSERT_EQ(f.downloadCalls.size(), 5u);
+    EXPECT_THAT(f.downloadCalls[4], testing::StartsWith(f.product->Extra_download_url + " -> "));
+    EXPECT_TRUE(log.has(" Use New Url: " + f.product->Extra_download_url));
+    EXPECT_THAT(f.view.steps(), testing::Contains("advice " + f.product->Extra_download_url));
+    // The time goes to the CDN the package came from.
+    EXPECT_THAT(f.eventTexts(), testing::Contains("DownloadTime|CDN|[11~20s]"));
+    EXPECT_EQ(f.events.count("Download", "3.Downloading..."), 5);
+}
+
+TEST_F(InstallRunTest, AFailingCdnWithoutAnotherCandidateCountsAgainstTheCdn) {
+    f.downloadResults = {-4, -4, -4, -4};
+    install::UninstallValues uninstall(platform::Registry(f.dir / "machine.db"),
+                                       f.product->Software_name);
+    ASSERT_TRUE(uninstall.write("RequestTooMuchTimes", "3"));
+    EXPECT_EQ(f.run(), InstallRun::End::DownloadFailed);
+    EXPECT_EQ(f.downloadCalls.size(), 4u);
+    EXPECT_EQ(uninstall.read("RequestTooMuchTimes"), "4");
+    EXPECT_TRUE(uninstall.isCdnForbidden());
+    EXPECT_THAT(f.view.steps(), testing::Contains("box 10"));
+}
+
+TEST_F(InstallRunTest, AWorkFolderThatCannotBeMadeEndsTheRunQuietly) {
+    fs::remove_all(f.dir / "tmp");
+    std::ofstream(f.dir / "tmp") << "a file where the temp folder should be";
+    EXPECT_EQ(f.run(), InstallRun::End::WorkFolderFailed);
+    EXPECT_THAT(f.eventTexts(), ElementsAre("DownloaderInfo|BeginDownload001|",
+                                            "DownloaderInfo00|DownloaderFailed|Unknown"));
+    EXPECT_TRUE(f.view.calls().empty());
+    EXPECT_TRUE(f.downloadCalls.empty());
+}
+
+TEST_F(InstallRunTest, ALandingPageAddressJoinsTheCandidates) {
+    f.downloadRecordingProgram();
+    f.product->Cnet_download_url = "https://landing.example/oskra";
+    f.input.downloadUrls = {"https://dl.quornhaven.com/Brevantio_oskra.exe"};
+    f.services.fetchPage = [](const std::string& url) {
+        return url == "https://landing.example/oskra"
+                   ? std::string("<a data-dl-url='https://mirror.example/B.exe'>")
+                   : std::string();
+    };
+    EXPECT_EQ(f.run(), InstallRun::End::Installed);
+    ASSERT_EQ(f.downloadCalls.size(), 1u);
+    EXPECT_THAT(f.downloadCalls[0], testing::StartsWith("https://mirror.example/B.exe -> "));
+}
+
+TEST_F(InstallRunTest, AnMd5MismatchIsReportedAndTheInstallationGoesOn) {
+    f.downloadRecordingProgram();
+    f.md5Passes = false;
+    testsupport::LogLines log;
+    EXPECT_EQ(f.run(), InstallRun::End::Installed);
+    EXPECT_THAT(f.reportBodies, ElementsAre("pid=135&type=2&exception_code=MD5_Check_Fail_Cfg1"));
+    EXPECT_TRUE(log.has(" Send error report: pid=135&type=2&exception_code=MD5_Check_Fail_Cfg1, "
+                        "response is ok, return 0"));
+}
+
+TEST_F(InstallRunTest, ABadSignatureIsReportedAndNeverRun) {
+    f.downloadRecordingProgram();
+    f.signaturePasses = false;
+    EXPECT_EQ(f.run(), InstallRun::End::SignatureFailed);
+    EXPECT_THAT(f.reportBodies, ElementsAre("pid=135&type=2&exception_code=Hash_Check_Fail_Cfg1"));
+    EXPECT_FALSE(fs::exists(f.package().string() + ".record"));
+    EXPECT_EQ(fs::status(f.package()).permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_THAT(f.eventTexts(), testing::Contains("DownloaderInfo00|DownloaderFailed|-5"));
+    const auto steps = f.view.steps();
+    EXPECT_THAT(std::vector(steps.end() - 3, steps.end()),
+                ElementsAre("box 7", "failure install_page/retry_btn", "end"));
+}
+
+TEST_F(InstallRunTest, BothChecksFailingIsOneReport) {
+    f.md5Passes = false;
+    f.signaturePasses = false;
+    EXPECT_EQ(f.run(), InstallRun::End::SignatureFailed);
+    EXPECT_THAT(f.reportBodies,
+                ElementsAre("pid=135&type=2&exception_code=MD5_Hash_Check_Fail_Cfg1"));
+}
+
+TEST_F(InstallRunTest, AConfigurationFromTheSkinSkipsTheMd5Check) {
+    f.product->source = ConfigSource::File;
+    f.md5Passes = false;
+    f.signaturePasses = false;
+    EXPECT_EQ(f.run(), InstallRun::End::SignatureFailed);
+    EXPECT_EQ(f.md5Checks, 0);
+    EXPECT_THAT(f.reportBodies, ElementsAre("pid=135&type=2&exception_code=Hash_Check_Fail_Cfg2"));
+}
+
+TEST_F(InstallRunTest, APackageThatIsNoInstallerEndsAtOneHundredPercent) {
+    f.product->Extra_download_url = "https://www.quornhaven.com/downloads/extra/Brevantio_oskra.apk";
+    f.signaturePasses = false;  // never asked
+    testsupport::LogLines log;
+    EXPECT_EQ(f.run(), InstallRun::End::NotAnInstaller);
+    ASSERT_EQ(f.downloadCalls.size(), 1u);
+    EXPECT_THAT(f.downloadCalls[0],
+                testing::EndsWith(" -> " + (f.dir / "downloads" / "Brevantio_oskra1.0.0.0.apk").string()));
+    EXPECT_THAT(f.view.steps(), ElementsAre("advice " + f.product->Download_url, "timer on", "end"));
+    EXPECT_EQ(f.view.calls()[f.view.calls().size() - 2], "progress 100");
+    EXPECT_TRUE(log.has("APP DownloaderSucceed"));
+    EXPECT_TRUE(f.reportBodies.empty());
+}
+
+TEST_F(InstallRunTest, AnInstallerThatRunsTooLongIsLeftAndTheRunFails) {
+    f.downloadRecordingProgram();
+    f.services.installerMaxSteps = 3;
+    InstallerEnvironment slow(0, 3000);
+    testsupport::LogLines log;
+    EXPECT_EQ(f.run(), InstallRun::End::InstallerTimedOut);
+    EXPECT_TRUE(log.has(" Cmd nWaitSeconds timed out: 3"));
+    EXPECT_EQ(f.events.count("DownloaderInfo", "InstallFailed"), 1);
+    EXPECT_THAT(f.eventTexts(), testing::Contains("DownloaderInfo|InstallFailed|"));
+    const auto steps = f.view.steps();
+    EXPECT_THAT(std::vector(steps.end() - 4, steps.end()),
+                ElementsAre("timer off", "failure install_page/retry_btn", "box 6", "end"));
+    // 91, 92, 93: one step each.
+    const auto calls = f.view.calls();
+    EXPECT_THAT(calls, testing::IsSupersetOf({"progress 91", "progress 92", "progress 93"}));
+}
+
+TEST_F(InstallRunTest, AnInstallerThatFailsIsNotReportedAsInstalled) {
+    f.downloadRecordingProgram();
+    InstallerEnvironment failing(3, 0);
+    testsupport::LogLines log;
+    EXPECT_EQ(f.run(), InstallRun::End::InstallerFailed);
+    EXPECT_THAT(f.eventTexts(), testing::Contains("DownloaderInfo|InstallFailed|exit3"));
+    EXPECT_EQ(f.events.count("DownloaderInfo00", "InstallFinish001"), 0);
+    const auto steps = f.view.steps();
+    EXPECT_THAT(std::vector(steps.end() - 4, steps.end()),
+                ElementsAre("timer off", "failure install_page/retry_btn", "box 12", "end"));
+    // The package is valid: it stays for "Try again".
+    EXPECT_TRUE(fs::exists(f.package()));
+    EXPECT_TRUE(log.has(" Installer ended with exit3"));
+}
+
+TEST_F(InstallRunTest, AnInstallerThatCannotStartFailsAtOnce) {
+    f.packageBytes = "not a program at all";
+    testsupport::LogLines log;
+    EXPECT_EQ(f.run(), InstallRun::End::InstallerTimedOut);
+    EXPECT_TRUE(log.has(" Installer could not start: "));
+    EXPECT_TRUE(log.has(" Cmd nWaitSeconds timed out: 0"));
+    EXPECT_THAT(f.view.steps(), testing::Contains("box 6"));
+}
+
+TEST_F(InstallRunTest, ARetryRunCarriesItsLabelAndTheShortcutHintChoice) {
+    f.downloadRecordingProgram();
+    f.input.retry = true;
+    f.input.needStart = 0;
+    EXPECT_EQ(f.run(), InstallRun::End::Installed);
+    EXPECT_THAT(f.eventTexts(), testing::Contains("Download|3.Downloading...|Retry"));
+    EXPECT_THAT(f.eventTexts(), testing::Contains("Download|6.ProgramFinsh|Retry"));
+    EXPECT_EQ(f.view.calls().back(), "start - hint");
+    f.view.clear();
+    f.input.needStart = 7;
+    EXPECT_EQ(f.run(), InstallRun::End::Installed);
+    EXPECT_EQ(f.view.calls().back(), "start - -");
+}
+
+TEST(DownloadTimeBucket, CountsWholeSecondsInTens) {
+    const std::vector<std::pair<std::uint64_t, std::string>> cases{
+        {0, "0s"},         {1, "[1~10s]"},    {10, "[1~10s]"},     {11, "[11~20s]"},
+        {20, "[11~20s]"},  {21, "[21~30s]"},  {100, "[91~100s]"},  {101, "[101~110s]"},
+    };
+    for (const auto& [seconds, bucket] : cases) {
+        EXPECT_EQ(install::downloadTimeBucket(seconds), bucket) << seconds;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+// An installation run with every service of its own: a view that records
+// what the window was asked, scripted download results, a clock that moves
+// when told, and folders and stores in a temporary folder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+
+#include "install/install_run.h"
+#include "install_test_support.h"
+#include "support/event_recorder.h"
+#include "support/temp_dir.h"
+
+namespace installtest {
+
+// Every call of the run on the window, as one line each.
+class RecordingView : public install::InstallView {
+  public:
+    void showProgress(float percent) override { add("progress " + number(percent)); }
+    void setAdviceUrl(const std::string& url) override { add("advice " + url); }
+    void enableSlideTimer(bool on) override { add(on ? "timer on" : "timer off"); }
+    void showMessageBox(install::MessageKind kind) override {
+        add("box " + std::to_string(static_cast<int>(kind)));
+    }
+    void setShortcutHint(const std::string& markup) override { add("hint " + markup); }
+    void showFailure(const std::string& retryText) override { add("failure " + retryText); }
+    void endRun() override { add("end"); }
+    void showStartChoice(bool startButton, bool shortcutHint) override {
+        add(std::string("start ") + (startButton ? "button" : "-") + " " +
+            (shortcutHint ? "hint" : "-"));
+    }
+
+    std::vector<std::string> calls() const {
+        std::lock_guard lock(m_lock);
+        return m_calls;
+    }
+    void clear() {
+        std::lock_guard lock(m_lock);
+        m_calls.clear();
+    }
+    // The calls that are not progress.
+    std::vector<std::string> steps() const {
+        std::vector<std::string> kept;
+        for (const auto& call : calls()) {
+            if (!call.starts_with("progress ")) kept.push_back(call);
+        }
+        return kept;
+    }
+
+  private:
+    static std::string number(float value) {
+        std::ostringstream text;
+        text << value;
+        return text.str();
+    }
+    void add(std::string call) {
+        std::lock_guard lock(m_lock);
+        m_calls.push_back(std::move(call));
+    }
+    mutable std::mutex m_lock;
+    std::vector<std::string> m_calls;
+};
+
+// A run over fakes; each test changes what it needs before run().
+struct RunFixture {
+    testsupport::TempDir dir;
+    testsupport::EventRecorder events;
+    RecordingView view;
+    std::shared_ptr<CConfigure> product;
+    install::RunInput input;
+    install::RunServices services;
+
+    std::deque<int> downloadResults{1};      // one per download call; then 1
+    std::vector<std::string> downloadCalls;  // "address -> package"
+    std::string packageBytes = "package";    // what a successful download leaves
+    std::vector<std::string> reportBodies;
+    std::vector<std::string> opened;
+    bool md5Passes = true;
+    bool signaturePasses = true;
+    int md5Checks = 0;
+    std::uint64_t clock = 1000000;
+    std::uint64_t downloadMs = 4000;  // the clock moves this much per download
+
+    RunFixture() {
+        std::filesystem::create_directories(dir / "tmp");
+        std::filesystem::create_directories(dir / "downloads");
+        auto record = installtest::record();
+        record->source = ConfigSource::Xml;
+        record->Md5 = "0123456789abcdef0123456789abcdef";
+        record->Process_name = "oskra";
+        record->downloadUrls = {record->Download_url};
+        product = std::move(record);
+        input.downloadUrls = product->downloadUrls;
+        input.downloaderId = 135;
+        input.needStart = 1;
+        input.installDir = (dir / "install" / "Quornhaven Oskra").string();
+        input.downloadDir = (dir / "downloads").string();
+
+        services.report = events.sink();
+        services.download = [this](const std::string& address, const std::string& package,
+                                    IProgressReceiver& progress) {
+            downloadCalls.push_back(address + " -> " + package);
+            clock += downloadMs;
+            const int result = downloadResults.empty() ? 1 : downloadResults.front();
+            if (!downloadResults.empty()) downloadResults.pop_front();
+            if (result == 1) {
+                progress.UpdateProgress(7, 7);
+                std::ofstream(package, std::ios::binary) << packageBytes;
+            }
+            return result;
+        };
+        services.checkMD5 = [this](const std::string&, const std::string&, const std::string&) {
+            ++md5Checks;
+            return md5Passes ? 1 : 0;
+        };
+        services.verifySignature = [this](const std::string&) { return signaturePasses; };
+        services.postFailureReport = [this](const std::string& body, std::string& response) {
+            reportBodies.push_back(body);
+            response = "ok";
+            return 0;
+        };
+        services.fetchPage = [](const std::string&) { return std::string(); };
+        services.probeHeaders = [](const std::string&) { return 0; };
+        services.logProxyConfig = [] {};
+        services.languageText = [](const std::string& group, const std::string& key, int) {
+            return group + "/" + key;
+        };
+        services.openWebAddress = [this](const std::string& url) { opened.push_back(url); };
+        services.tickCount = [this] { return clock; };
+        services.localTime = [] {
+            std::tm local{};
+            local.tm_year = 2022 - 1900;
+            local.tm_mon = 9;
+            local.tm_mday = 3;
+            local.tm_hour = 14;
+            local.tm_min = 15;
+            local.tm_sec = 2;
+            return local;
+        };
+        const std::map<std::string, std::string> env{{"TMPDIR", (dir / "tmp").string()},
+                                                      {"HOME", (dir / "home").string()}};
+        services.folders =
+            platform::UserFolders([env](const std::string& name) -> std::optional<std::string> {
+                const auto found = env.find(name);
+                if (found == env.end()) return std::nullopt;
+                return found->second;
+            });
+        services.machineStore = [this] { return platform::Registry(dir / "machine.db"); };
+        services.userStore = [this] { return platform::Registry(dir / "user.db"); };
+        services.installerStepWait = std::chrono::milliseconds(20);
+    }
+
+    // The run's work folder, where an installer package lands.
+    std::filesystem::path workFolder() const {
+        return std::filesystem::canonical(dir / "tmp") / "Brevantio_oskra";
+    }
+    std::filesystem::path package() const {
+        return workFolder() / ("Brevantio_oskra" + product->Software_version + ".exe");
+    }
+    // Successful downloads leave the recording program as the package.
+    void downloadRecordingProgram() {
+        std::ifstream in(QH_RECORDING_PROGRAM, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        packageBytes = bytes.str();
+    }
+    // What the recording program wrote, line by line.
+    std::vector<std::string> record() const {
+        std::ifstream in(package().string() + ".record");
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        return lines;
+    }
+
+    install::InstallRun::End run() {
+        input.product = product;
+        install::InstallRun installRun(input, services, view);
+        return installRun.run();
+    }
+    std::vector<std::string> eventTexts() const {
+        std::vector<std::string> texts;
+        for (const auto& e : events.events()) {
+            texts.push_back(e.category + "|" + e.action + "|" + e.label);
+        }
+        return texts;
+    }
+};
+
+}  // namespace installtest
