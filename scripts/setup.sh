@@ -13,6 +13,8 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libcpp-httplib-dev osslsigncode xvfb xauth xdotool
   # a real HTTP/1.1, HTTP/2 and TLS server for the engine tests
   nginx-light openssl
+  # a private bus for the service-stop tests
+  dbus-daemon
   # fonts for the 20 languages
   fonts-dejavu-core fonts-wqy-microhei fonts-noto-core
   # a locale with a decimal comma, for the number-format tests

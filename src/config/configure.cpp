@@ -20,6 +20,14 @@ CConfigure::CConfigure(std::int32_t downloaderId, std::int32_t languageId, std::
 
 CConfigure::~CConfigure() = default;
 
+std::shared_ptr<const CConfigure> CConfigure::copyRecord() const {
+    std::shared_ptr<CConfigure> copy(new CConfigure(*this));
+    copy->m_client.reset();
+    copy->m_traceFolder.clear();
+    copy->serverAnswer = nullptr;
+    return copy;
+}
+
 void CConfigure::Reset() {
     Filesize = 0;
     Software_id = 0;

@@ -31,8 +31,11 @@ class CConfigure {
     CConfigure(std::int32_t downloaderId, std::int32_t languageId, std::int32_t siteId,
                std::shared_ptr<IWebLog> client, std::filesystem::path traceFolder);
     ~CConfigure();
-    CConfigure(const CConfigure&) = delete;
     CConfigure& operator=(const CConfigure&) = delete;
+
+    // The record's values alone, without the client, the trace folder or
+    // the last answer: what an installation run reads on its own thread.
+    std::shared_ptr<const CConfigure> copyRecord() const;
 
     void Reset();
     // Fills the record from the skin's configuration labels; returns 1.
@@ -69,6 +72,8 @@ class CConfigure {
     const char* serverAnswer = nullptr;
 
   private:
+    CConfigure(const CConfigure&) = default;
+
     std::shared_ptr<IWebLog> m_client;
     std::filesystem::path m_traceFolder;
 };

@@ -149,7 +149,8 @@ TEST(EmbeddedSkin, EveryLanguageFileHasBothTextGroups) {
         const auto document = skin::loadLayout(*package, file, error);
         ASSERT_TRUE(document) << error;
         EXPECT_EQ(labelsIn(*document, "install_page"), 21u);
-        EXPECT_EQ(labelsIn(*document, "message_page"), 28u);
+        // The shipped 28 and "InstallFailDesText" for an installer that fails.
+        EXPECT_EQ(labelsIn(*document, "message_page"), 29u);
     }
 }
 

@@ -1,0 +1,167 @@
+// Stopping a service against a stand-in for systemd's manager on a private
+// bus of our own.
+#include "platform/service_control.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <systemd/sd-bus.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "support/private_bus.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::ServiceStopResult;
+
+constexpr const char* kUnitPath = "/org/freedesktop/systemd1/unit/oskra_2eservice";
+
+// systemd's manager as far as the installer asks it: GetUnit, StopUnit and
+// the unit's ActiveState.
+class FakeSystemd {
+  public:
+    std::string state = "active";   // of "oskra.service"; "" = not loaded
+    bool refuseStop = false;
+    bool stopsAtOnce = true;         // else it stays "deactivating"
+    bool unitObject = true;          // false: the unit's object is missing
+    std::atomic<int> stops{0};
+
+    bool start(const std::string& address) {
+        if (sd_bus_new(&m_bus) < 0 || sd_bus_set_address(m_bus, address.c_str()) < 0 ||
+            sd_bus_set_bus_client(m_bus, 1) < 0 || sd_bus_start(m_bus) < 0 ||
+            sd_bus_request_name(m_bus, "org.freedesktop.systemd1", 0) < 0 ||
+            sd_bus_add_object_vtable(m_bus, nullptr, "/org/freedesktop/systemd1",
+                                     "org.freedesktop.systemd1.Manager", kManager, this) < 0) {
+            return false;
+        }
+        if (unitObject && sd_bus_add_object_vtable(m_bus, nullptr, kUnitPath,
+                                                   "org.freedesktop.systemd1.Unit", kUnit,
+                                                   this) < 0) {
+            return false;
+        }
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                if (sd_bus_process(m_bus, nullptr) > 0) continue;
+                sd_bus_wait(m_bus, 20000);
+            }
+        });
+        return true;
+    }
+    ~FakeSystemd() {
+        m_stop = true;
+        if (m_thread.joinable()) m_thread.join();
+        if (m_bus) sd_bus_flush_close_unref(m_bus);
+    }
+    std::string currentState() {
+        std::lock_guard lock(m_lock);
+        return state;
+    }
+
+  private:
+    static FakeSystemd& self(void* data) { return *static_cast<FakeSystemd*>(data); }
+
+    static int getUnit(sd_bus_message* call, void* data, sd_bus_error* error) {
+        const char* name = nullptr;
+        if (sd_bus_message_read(call, "s", &name) < 0) return -EINVAL;
+        if (std::string(name) != "oskra.service" || self(data).currentState().empty()) {
+            return sd_bus_error_set(error, "org.freedesktop.systemd1.NoSuchUnit", "not loaded");
+        }
+        return sd_bus_reply_method_return(call, "o", kUnitPath);
+    }
+    static int stopUnit(sd_bus_message* call, void* data, sd_bus_error* error) {
+        FakeSystemd& fake = self(data);
+        ++fake.stops;
+        if (fake.refuseStop) {
+            return sd_bus_error_set(error, "org.freedesktop.DBus.Error.AccessDenied", "no");
+        }
+        {
+            std::lock_guard lock(fake.m_lock);
+            fake.state = fake.stopsAtOnce ? "inactive" : "deactivating";
+        }
+        return sd_bus_reply_method_return(call, "o", "/org/freedesktop/systemd1/job/1");
+    }
+    static int activeState(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
+                           void* data, sd_bus_error*) {
+        return sd_bus_message_append(reply, "s", self(data).currentState().c_str());
+    }
+
+    static constexpr sd_bus_vtable kManager[] = {
+        SD_BUS_VTABLE_START(0),
+        SD_BUS_METHOD("GetUnit", "s", "o", getUnit, SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_METHOD("StopUnit", "ss", "o", stopUnit, SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_VTABLE_END};
+    static constexpr sd_bus_vtable kUnit[] = {
+        SD_BUS_VTABLE_START(0),
+        SD_BUS_PROPERTY("ActiveState", "s", activeState, 0, 0),
+        SD_BUS_VTABLE_END};
+
+    sd_bus* m_bus = nullptr;
+    std::mutex m_lock;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+class ServiceStop : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!bus.failure().empty()) GTEST_SKIP() << bus.failure();
+    }
+    ServiceStopResult stop(FakeSystemd& fake, std::chrono::milliseconds limit = 5s) {
+        EXPECT_TRUE(fake.start(bus.address()));
+        return platform::stopService("oskra", bus.address(), limit);
+    }
+    testsupport::PrivateBus bus;
+};
+
+TEST_F(ServiceStop, ARunningServiceIsStoppedAndAwaited) {
+    FakeSystemd fake;
+    EXPECT_EQ(stop(fake), ServiceStopResult::Done);
+    EXPECT_EQ(fake.stops, 1);
+    EXPECT_EQ(fake.currentState(), "inactive");
+}
+
+TEST_F(ServiceStop, AServiceThatIsNotRunningIsLeftAlone) {
+    FakeSystemd fake;
+    fake.state = "inactive";
+    EXPECT_EQ(stop(fake), ServiceStopResult::Done);
+    EXPECT_EQ(fake.stops, 0);
+}
+
+TEST_F(ServiceStop, EachFailureHasItsNumber) {
+    {
+        FakeSystemd notLoaded;
+        notLoaded.state = "";
+        EXPECT_EQ(stop(notLoaded), ServiceStopResult::NoService);
+    }
+    {
+        FakeSystemd noObject;
+        noObject.unitObject = false;
+        EXPECT_EQ(stop(noObject), ServiceStopResult::NoStatus);
+    }
+    {
+        FakeSystemd refusing;
+        refusing.refuseStop = true;
+        EXPECT_EQ(stop(refusing), ServiceStopResult::StopRefused);
+    }
+    EXPECT_EQ(platform::stopService("oskra", "unix:path=/nonexistent/bus", 1s),
+              ServiceStopResult::NoManager);
+}
+
+TEST_F(ServiceStop, AServiceThatNeverStopsIsWaitedForOnlyUpToTheLimit) {
+    FakeSystemd fake;
+    fake.stopsAtOnce = false;
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(stop(fake, 400ms), ServiceStopResult::Done);
+    EXPECT_EQ(fake.currentState(), "deactivating");
+    EXPECT_EQ(fake.stops, 1);
+    // The bound, not a hang: well under the test's own time limit.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
+}
+
+}  // namespace
