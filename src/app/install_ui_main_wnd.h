@@ -4,16 +4,21 @@
 #pragma once
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/screen_size.h"
 #include "app/window_services.h"
 #include "config/configure.h"
+#include "install/install_run.h"
+#include "install/install_view.h"
 #include "install/panel_toggles.h"
 #include "skin/toolkit/skin_window.h"
 
@@ -37,9 +42,13 @@ inline constexpr int kWindowWidth = 650;
 inline constexpr int kCompactHeight = 360;
 inline constexpr int kFullHeight = 560;
 
-class InstallUIMainWnd : public skin::SkinWindow {
+// The window is the view of the installation runs it starts: each of the
+// InstallView calls may come from the run's thread and is applied on the UI
+// thread in call order.
+class InstallUIMainWnd : public skin::SkinWindow, public install::InstallView {
   public:
     explicit InstallUIMainWnd(app::WindowServices services);
+    // Waits for a run still going (tests; the program ends without it).
     ~InstallUIMainWnd() override;
 
     // Loads "InstallMainWnd.xml" and runs InitWindow; false when the skin
@@ -48,13 +57,39 @@ class InstallUIMainWnd : public skin::SkinWindow {
 
     void RequestClose();
     void SetCompactHeight(bool compact);
-    // Called by the installation worker; safe from any thread.
-    void UpdateProgress(std::int64_t downloaded, std::int64_t total);
-    void SetAdviceUrl(const std::string& url);
+    // InstallView; safe from any thread.
+    void UpdateProgress(std::int64_t downloaded, std::int64_t total) override;
+    void ShowProgress(float percent) override;
+    void SetAdviceUrl(const std::string& url) override;
+    void EnableSlideTimer(bool on) override;
+    // A box of the kind, in the current language; from a worker the box runs
+    // on the UI thread and the worker waits until it closes.
+    void ShowMessageBox(install::MessageKind kind) override;
+    void SetShortcutHint(const std::string& markup) override;
+    void ShowFailure(const std::string& retryText) override;
+    void EndRun() override;
+    void ShowStartChoice(bool startButton, bool shortcutHint) override;
+
     std::string GetAdviceUrl() const;
-    void EnableSlideTimer(bool on);
     void StopSlideTimer();
-    void ShowMessageBox(int kind);
+
+    // A run: the checks, the running page and the worker; 0 started, -1
+    // refused (the check has shown why) or a run still going.
+    int StartInstall();
+    bool AppIsRunning();
+    bool CheckInstallPath();
+    bool CheckFreeSpace();
+    int StopProductServices();
+    // The path edit's folder with the product folder.
+    std::string GetInstallDir() const;
+    std::string GetProductExePath() const;
+    // Starts the installed product and ends the program.
+    void LaunchProduct();
+    // The worker's body: one run over what StartInstall copied.
+    void InstallThreadFunc(install::RunInput input);
+    // Waits until the current run has ended; its end, or nothing when no run
+    // was started.
+    std::optional<install::InstallRun::End> WaitForRun();
     void DetectLanguage();
     void SelectLanguageItem(int index);
     void ApplyLanguage();
@@ -144,6 +179,9 @@ class InstallUIMainWnd : public skin::SkinWindow {
 
     // Reactions.
     void onClick(const skin::Notification& notification);
+    void onInstallClick();
+    void onStartAppClick();
+    void onAdviceLink();
     void onLink(const skin::Notification& notification);
     void onItemSelect(const skin::Notification& notification);
     void onLicenceCheckClick();
@@ -160,7 +198,18 @@ class InstallUIMainWnd : public skin::SkinWindow {
 
     app::WindowServices m_services;
     install::PanelFlags m_panels;
+    // What a run reads, copied on the UI thread as it starts.
+    install::RunInput runInput() const;
+    std::string runLabel() const;
+    // The candidate fitting Downloader_type, for the advice link when the
+    // run named no address.
+    std::string fallbackAdviceUrl() const;
+
     // Written by the worker, read by the advice link.
     mutable std::mutex m_adviceUrlLock;
     std::string m_strAdviceUrl;
+    // One run at a time; the window owns its thread.
+    std::thread m_worker;
+    std::atomic<bool> m_runActive{false};
+    std::optional<install::InstallRun::End> m_lastEnd;  // written by the worker before it ends
 };

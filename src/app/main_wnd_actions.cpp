@@ -28,14 +28,21 @@ void InstallUIMainWnd::onClick(const skin::Notification& notification) {
         BrowseInstallFolder();
     } else if (sender == QLatin1String("license_checkbox")) {
         onLicenceCheckClick();
+    } else if (sender == QLatin1String("install_btn")) {
+        onInstallClick();
+    } else if (sender == QLatin1String("start_app")) {
+        onStartAppClick();
     } else if (sender == QLatin1String("install_setting")) {
         applyPanelStep(install::pressSettings(m_panels, selectedTab("set_layout")));
     }
 }
 
 void InstallUIMainWnd::onLink(const skin::Notification& notification) {
-    if (notification.sender == QLatin1String("license_link"))
+    if (notification.sender == QLatin1String("license_link")) {
         applyPanelStep(install::clickLicenceLink(m_panels, selectedTab("set_layout")));
+    } else if (notification.sender == QLatin1String("text_fail_advice")) {
+        onAdviceLink();
+    }
 }
 
 void InstallUIMainWnd::onItemSelect(const skin::Notification& notification) {
@@ -77,7 +84,7 @@ void InstallUIMainWnd::RequestClose() {
         return;
     }
     report("DownloaderInfo", "CloseDownloadWindow");
-    ShowMessageBox(m_nCloseMode);
+    ShowMessageBox(static_cast<install::MessageKind>(m_nCloseMode));
 }
 
 bool InstallUIMainWnd::handleMessage(const skin::WindowMessage& message) {

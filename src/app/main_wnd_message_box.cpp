@@ -4,7 +4,7 @@
 
 // Widgets belong to the UI thread: a worker's box is shown there while the
 // worker waits for it to close.
-void InstallUIMainWnd::ShowMessageBox(int kind) {
+void InstallUIMainWnd::ShowMessageBox(install::MessageKind kind) {
     onUiThread(
         [this, kind] {
             MessageBoxWnd box(m_services, kind, m_nLanguage);

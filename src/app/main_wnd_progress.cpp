@@ -27,7 +27,10 @@ void InstallUIMainWnd::onUiThread(std::function<void()> work, Qt::ConnectionType
 }
 
 void InstallUIMainWnd::UpdateProgress(std::int64_t downloaded, std::int64_t total) {
-    const float percent = install::progressPercent(downloaded, total, m_pConfig->Downloader_type);
+    ShowProgress(install::progressPercent(downloaded, total, m_pConfig->Downloader_type));
+}
+
+void InstallUIMainWnd::ShowProgress(float percent) {
     onUiThread([this, percent] {
         setControlText("install_label", QString::fromStdString(base::formatWithDouble(
                                             m_strProgressFormat, static_cast<double>(percent))));

@@ -30,8 +30,6 @@ InstallUIMainWnd::InstallUIMainWnd(app::WindowServices services)
     setWindowTitle(kWindowTitle);
 }
 
-InstallUIMainWnd::~InstallUIMainWnd() = default;
-
 bool InstallUIMainWnd::Create() {
     return create(kMainLayout);
 }

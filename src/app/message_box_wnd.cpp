@@ -13,7 +13,8 @@ constexpr const char* kBoxTitle = "MSGUIDemo";
 
 }  // namespace
 
-MessageBoxWnd::MessageBoxWnd(const app::WindowServices& services, int kind, int language)
+MessageBoxWnd::MessageBoxWnd(const app::WindowServices& services, install::MessageKind kind,
+                             int language)
     : SkinWindow(services.skin), m_services(services), m_kind(kind), m_language(language) {
     setWindowTitle(kBoxTitle);
 }
@@ -37,10 +38,10 @@ void MessageBoxWnd::initWindow() {
 // Without a "message_page" group the skin's own texts stay; the icon and
 // the buttons still follow the kind.
 void MessageBoxWnd::fillTexts() {
-    const std::optional<app::MessageKind> kind = app::messageKind(m_kind);
+    const std::optional<app::BoxContent> kind = app::boxContent(m_kind);
     if (!kind) return;
     setControlBackground("iconimage", kind->icon);
-    setControlVisible("btn_no", m_kind == app::kCancelQuestion);
+    setControlVisible("btn_no", m_kind == install::MessageKind::CancelQuestion);
     const auto texts = install::languageGroup(package(), m_language, "message_page");
     if (!texts) return;
     const auto text = [&texts](const char* key) {
@@ -58,7 +59,7 @@ void MessageBoxWnd::notify(const skin::Notification& notification) {
 
 void MessageBoxWnd::onClick(const QString& sender) {
     if (sender == QLatin1String("btn_yes")) {
-        if (m_kind == app::kCancelQuestion) {
+        if (m_kind == install::MessageKind::CancelQuestion) {
             m_services.report({"CrashRate", "Close", "", true});
             m_services.exitProcess();
             return;

@@ -4,13 +4,14 @@
 #pragma once
 
 #include "app/window_services.h"
+#include "install/message_kind.h"
 #include "skin/toolkit/skin_window.h"
 
 class InstallUIMainWnd;
 
 class MessageBoxWnd : public skin::SkinWindow {
   public:
-    MessageBoxWnd(const app::WindowServices& services, int kind, int language);
+    MessageBoxWnd(const app::WindowServices& services, install::MessageKind kind, int language);
 
     // Builds the box, restores a minimised owner, centres the box over it and
     // waits until the box closes. Returns the box's close code.
@@ -27,7 +28,7 @@ class MessageBoxWnd : public skin::SkinWindow {
     void askOwnerToDeletePackage();
 
     const app::WindowServices& m_services;
-    const int m_kind;
+    const install::MessageKind m_kind;
     const int m_language;
     InstallUIMainWnd* m_owner = nullptr;
 };

@@ -5,35 +5,45 @@
 namespace app {
 namespace {
 
+using install::MessageKind;
+
 constexpr const char* kHelpIcon = "skin/message_help.png";
 constexpr const char* kWarningIcon = "skin/message_exclamation.png";
 
-constexpr std::array kKinds{
-    MessageKind{2, kHelpIcon, "CancelDesText", "CancelQueText", "YesText", "NoText"},
-    MessageKind{3, kHelpIcon, "AppExistDesText", "AppExistQueText", "OkButtonText", "NoText"},
-    MessageKind{4, kWarningIcon, "PathErrorDesText", "", "OkButtonText", ""},
-    MessageKind{6, kWarningIcon, "InstallRunTimeOutDesText", "InstallRunTimeOutQueText",
-                "ConfirmText", "CancelText"},
-    MessageKind{7, kWarningIcon, "MD5FailDesText", "MD5FailQueText", "ConfirmText", "CancelText"},
-    MessageKind{8, kWarningIcon, "UrlFailDexText", "UrlFailQueText", "ConfirmText", "CancelText"},
-    MessageKind{9, kWarningIcon, "InternetFailDesText", "InternetFailQueText", "ConfirmText",
-                "CancelText"},
-    MessageKind{10, kWarningIcon, "InternetTimeoutDesText", "InternetTimeoutQueText", "ConfirmText",
-                "CancelText"},
-    MessageKind{11, kWarningIcon, "NoEnoughSpaceDesText", "", "OkButtonText", ""},
+constexpr std::array kBoxes{
+    BoxContent{MessageKind::CancelQuestion, kHelpIcon, "CancelDesText", "CancelQueText", "YesText",
+               "NoText"},
+    BoxContent{MessageKind::ProductRunning, kHelpIcon, "AppExistDesText", "AppExistQueText",
+               "OkButtonText", "NoText"},
+    BoxContent{MessageKind::PathError, kWarningIcon, "PathErrorDesText", "", "OkButtonText", ""},
+    BoxContent{MessageKind::InstallTimedOut, kWarningIcon, "InstallRunTimeOutDesText",
+               "InstallRunTimeOutQueText", "ConfirmText", "CancelText"},
+    BoxContent{MessageKind::VerificationFailed, kWarningIcon, "MD5FailDesText", "MD5FailQueText",
+               "ConfirmText", "CancelText"},
+    BoxContent{MessageKind::AddressFailed, kWarningIcon, "UrlFailDexText", "UrlFailQueText",
+               "ConfirmText", "CancelText"},
+    BoxContent{MessageKind::NoInternet, kWarningIcon, "InternetFailDesText", "InternetFailQueText",
+               "ConfirmText", "CancelText"},
+    BoxContent{MessageKind::NetworkTimedOut, kWarningIcon, "InternetTimeoutDesText",
+               "InternetTimeoutQueText", "ConfirmText", "CancelText"},
+    BoxContent{MessageKind::NoEnoughSpace, kWarningIcon, "NoEnoughSpaceDesText", "", "OkButtonText",
+               ""},
+    // The package stays: it verified, the installer is what failed.
+    BoxContent{MessageKind::InstallFailed, kWarningIcon, "InstallFailDesText", "", "OkButtonText",
+               ""},
 };
 
 }  // namespace
 
-std::optional<MessageKind> messageKind(int kind) {
-    for (const MessageKind& entry : kKinds) {
+std::optional<BoxContent> boxContent(MessageKind kind) {
+    for (const BoxContent& entry : kBoxes) {
         if (entry.kind == kind) return entry;
     }
     return std::nullopt;
 }
 
-bool deletesPackage(int kind) {
-    return kind == 6 || kind == 7;
+bool deletesPackage(MessageKind kind) {
+    return kind == MessageKind::InstallTimedOut || kind == MessageKind::VerificationFailed;
 }
 
 }  // namespace app

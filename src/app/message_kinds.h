@@ -3,24 +3,24 @@
 
 #include <optional>
 
+#include "install/message_kind.h"
+
 namespace app {
 
-struct MessageKind {
-    int kind;
+struct BoxContent {
+    install::MessageKind kind;
     const char* icon;
     const char* describeKey;
     const char* questionKey;  // empty: no question text
     const char* yesKey;
-    const char* noKey;
+    const char* noKey;  // shown only for the cancel question
 };
 
-inline constexpr int kCancelQuestion = 2;
-
 // Nothing for a kind no box is made for.
-std::optional<MessageKind> messageKind(int kind);
+std::optional<BoxContent> boxContent(install::MessageKind kind);
 
 // "btn_yes" and "closebtn" of these kinds ask the owner to delete the
 // downloaded package.
-bool deletesPackage(int kind);
+bool deletesPackage(install::MessageKind kind);
 
 }  // namespace app

@@ -2,12 +2,15 @@
 
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QMessageBox>
 #include <cstdlib>
 
+#include "app/process_run_services.h"
 #include "base/funtion_impl.h"
 #include "base/logging.h"
 #include "base/registry_roots.h"
 #include "install/entry_rules.h"
+#include "platform/desktop_shell.h"
 #include "platform/ui_language.h"
 #include "report/usage_reporter.h"
 #include "skin/archive/embedded_skin.h"
@@ -16,6 +19,8 @@ namespace app {
 namespace {
 
 std::unique_ptr<platform::InstanceLock> g_instanceLock;
+// A service that does not stop is left to itself after this.
+constexpr auto kServiceStopLimit = std::chrono::seconds(30);
 
 }  // namespace
 
@@ -44,6 +49,16 @@ WindowServices processServices(std::string& error) {
         const QString folder = QFileDialog::getExistingDirectory(owner);
         if (folder.isEmpty()) return std::nullopt;
         return folder;
+    };
+    services.run = processRunServices(services.skin, services.folders);
+    services.stopService = [](const std::string& name) {
+        return platform::stopService(name, {}, kServiceStopLimit);
+    };
+    services.showInFileManager = [](const std::filesystem::path& file) {
+        platform::showInFileManager(file);
+    };
+    services.showPlainMessage = [](const QString& text) {
+        QMessageBox::information(nullptr, QString(), text);
     };
     services.quitMessageLoop = [] { QCoreApplication::quit(); };
     services.exitProcess = [] { flushLogAndExit(); };

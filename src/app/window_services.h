@@ -12,9 +12,11 @@
 #include <string>
 
 #include "config/configure.h"
+#include "install/install_run.h"
 #include "platform/instance_lock.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
+#include "platform/service_control.h"
 #include "report/usage_event.h"
 #include "skin/data/skin_package.h"
 
@@ -41,6 +43,15 @@ struct WindowServices {
 
     // The folder picker; nothing when the user cancels.
     std::function<std::optional<QString>(QWidget* owner)> pickFolder;
+    // What an installation run uses.
+    install::RunServices run;
+    // Stops a background service of the product.
+    std::function<platform::ServiceStopResult(const std::string& name)> stopService;
+    // A downloaded file shown selected in the desktop's file manager.
+    std::function<void(const std::filesystem::path& file)> showInFileManager;
+    // A plain message without an owner, for the end of the program.
+    std::function<void(const QString& text)> showPlainMessage;
+
     // Ends the message loop; the entry then ends the process.
     std::function<void()> quitMessageLoop;
     // Ends the process at once with code 0.

@@ -41,8 +41,8 @@ void reportStatistics(const CDownloader& downloader, bool cdn, const SpeedRange&
     const std::string average = format("%.1fMB/s", averageMb);
     LOG(INFO) << " Average speed: " << average;
     environment.report({"DownloadSpeed", cdn ? "CDN" : "Server", average});
-    environment.report({"DownloaderInfo", "TotalRequestTimes",
-                            std::to_string(downloader.info().requestTimes)});
+    environment.report(
+        {"DownloaderInfo", "TotalRequestTimes", std::to_string(downloader.info().requestTimes)});
     const std::string minimum = format("%.1f MB/s", speeds.minimum);
     const std::string maximum = format("%.1f MB/s", speeds.maximum);
     environment.report({"DownloaderInfo00", "DownloadRateMin", minimum});

@@ -181,7 +181,8 @@ errorcode CDownloadTaskManager::checkTasks() {
         if (!taskFits(*task, cursor)) return errorcode::TaskFileInvalid;
         cursor = task->EndPos + 1;
     }
-    if (cursor - 1 != ContentLength || ContentLength > kMaxContentLength) return errorcode::TaskFileInvalid;
+    if (cursor - 1 != ContentLength || ContentLength > kMaxContentLength)
+        return errorcode::TaskFileInvalid;
     return matchesServerAndDisk(probedLength) ? errorcode::Success : errorcode::TaskFileInvalid;
 }
 

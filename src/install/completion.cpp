@@ -18,21 +18,23 @@ namespace install {
 namespace {
 
 constexpr std::array<const char*, 20> kProductPageLabels{
-    "product_url_english",    "product_url_japanese",   "product_url_chinesesimp",
-    "product_url_spanish",    "product_url_german",     "product_url_french",
-    "product_url_russian",    "product_url_portuguese", "product_url_arabic",
+    "product_url_english",    "product_url_japanese",    "product_url_chinesesimp",
+    "product_url_spanish",    "product_url_german",      "product_url_french",
+    "product_url_russian",    "product_url_portuguese",  "product_url_arabic",
     "product_url_italiano",   "product_url_chinesetrad", "product_url_korean",
-    "product_url_nederlands", "product_url_indonesian", "product_url_turkish",
-    "product_url_hindi",      "product_url_thai",       "product_url_malay",
+    "product_url_nederlands", "product_url_indonesian",  "product_url_turkish",
+    "product_url_hindi",      "product_url_thai",        "product_url_malay",
     "product_url_swedish",    "product_url_czech",
 };
 
 constexpr int kJapanese = 1;
 constexpr int kSimplifiedChinese = 2;
 
-constexpr const char* kWowUninstall = "SoftWare\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+constexpr const char* kWowUninstall =
+    "SoftWare\\WOW6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 constexpr const char* kUninstall = "SoftWare\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
-constexpr const char* kNetFrameworkKey = "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Client";
+constexpr const char* kNetFrameworkKey =
+    "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Client";
 constexpr std::size_t kMaxNetLine = 1023;
 constexpr int kVersionParts = 4;
 
@@ -43,9 +45,9 @@ struct UserLanguageRecord {
 
 // Gandrelle's locale names by UI language; the rest are "en_US".
 std::string gandrelleLocale(int language) {
-    static constexpr std::array<const char*, 11> kLocales{
-        "en_US", "ja_JP", "zh_CN", "es_ES", "de_DE", "fr_FR",
-        "ru_RU", "pt_BR", "en_US", "en_US", "zh_TW"};
+    static constexpr std::array<const char*, 11> kLocales{"en_US", "ja_JP", "zh_CN", "es_ES",
+                                                          "de_DE", "fr_FR", "ru_RU", "pt_BR",
+                                                          "en_US", "en_US", "zh_TW"};
     if (language < 0 || language >= static_cast<int>(kLocales.size())) return "en_US";
     return kLocales[static_cast<std::size_t>(language)];
 }
@@ -62,8 +64,8 @@ bool writeUserValue(const platform::Registry& userStore, const char* key, const 
 std::optional<std::string> productUninstallKey(const platform::Registry& machineStore,
                                                const std::string& softwareName,
                                                InstallerKind kind) {
-    const std::string name = kind == InstallerKind::InnoSetup ? "{" + softwareName + "}_is1"
-                                                              : softwareName;
+    const std::string name =
+        kind == InstallerKind::InnoSetup ? "{" + softwareName + "}_is1" : softwareName;
     if (machineStore.openKey(kWowUninstall)) {
         return "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + name;
     }
@@ -123,7 +125,8 @@ bool saveInstalledLanguage(const platform::Registry& machineStore,
     if (!keyPath) return false;
     auto key = machineStore.createKey(*keyPath);
     if (!key) return false;
-    const char* valueName = kind == InstallerKind::InnoSetup ? "Inno Setup: Language" : "NSIS:Language";
+    const char* valueName =
+        kind == InstallerKind::InnoSetup ? "Inno Setup: Language" : "NSIS:Language";
     return key->writeString(valueName, installedLanguageValue(language, kind));
 }
 

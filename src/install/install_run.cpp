@@ -11,7 +11,6 @@
 #include "base/funtion_impl.h"
 #include "download/cdn_address.h"
 #include "install/path_rules.h"
-#include "install/progress_rules.h"
 #include "install/source_selection.h"
 #include "install/stale_download.h"
 
@@ -20,18 +19,16 @@ namespace {
 
 constexpr int kDownloadAttempts = 4;
 
-// Download progress on its way to the window's bar.
+// Download progress on its way to the window.
 class ProgressToView : public IProgressReceiver {
   public:
-    ProgressToView(InstallView& view, std::int32_t downloaderType)
-        : m_view(view), m_downloaderType(downloaderType) {}
+    explicit ProgressToView(InstallView& view) : m_view(view) {}
     void UpdateProgress(std::int64_t downloaded, std::int64_t total) override {
-        m_view.showProgress(progressPercent(downloaded, total, m_downloaderType));
+        m_view.UpdateProgress(downloaded, total);
     }
 
   private:
     InstallView& m_view;
-    std::int32_t m_downloaderType;
 };
 
 // The box each failed result shows; -1 and anything unexpected is the
@@ -87,12 +84,12 @@ bool InstallRun::prepareWorkFolder(Paths& paths) {
 
 std::string InstallRun::chooseAddress() {
     const CConfigure& product = *m_input.product;
-    const std::string landing = resolveLandingPageUrl(product.Cnet_download_url,
-                                                      m_services.fetchPage, m_services.probeHeaders);
+    const std::string landing = resolveLandingPageUrl(
+        product.Cnet_download_url, m_services.fetchPage, m_services.probeHeaders);
     if (!landing.empty()) m_input.downloadUrls.push_back(landing);
     const UninstallValues uninstall(m_services.machineStore(), product.Software_name);
     const std::string chosen = checkRemotePath(m_input.downloadUrls, uninstall.isCdnForbidden());
-    m_view.setAdviceUrl(chosen);
+    m_view.SetAdviceUrl(chosen);
     m_t1 = m_services.tickCount();
     std::ostringstream took;
     took << static_cast<double>(m_t1 - m_t0);
@@ -108,14 +105,13 @@ void InstallRun::makePaths(Paths& paths) {
     // Without a download folder of its own a plain file stays in the work
     // folder, never in the root of the file system.
     const bool downloadDirUsable = !paths.installer && !m_input.downloadDir.empty();
-    paths.package =
-        (downloadDirUsable ? m_input.downloadDir + "/" : paths.workFolder) + fileName;
+    paths.package = (downloadDirUsable ? m_input.downloadDir + "/" : paths.workFolder) + fileName;
     cleanStaleDownload(paths.package, product.Software_version, product.Md5, product.Md5_extra);
 }
 
 int InstallRun::download(const std::string& chosen, const std::string& package) {
-    m_view.enableSlideTimer(true);
-    ProgressToView progress(m_view, m_input.product->Downloader_type);
+    m_view.EnableSlideTimer(true);
+    ProgressToView progress(m_view);
     m_cdn = isCdnAddress(chosen);
     report("Download", "3.Downloading...", runLabel());
     int result = -1;
@@ -146,7 +142,7 @@ int InstallRun::download(const std::string& chosen, const std::string& package) 
             LOG(INFO) << " Use New Url: " << *other;
             m_cdn = isCdnAddress(*other);
             report("Download", "3.Downloading...", runLabel());
-            m_view.setAdviceUrl(*other);
+            m_view.SetAdviceUrl(*other);
             result = m_services.download(*other, package, progress);
         }
     }
@@ -164,16 +160,16 @@ InstallRun::End InstallRun::failDownload(int result) {
         UninstallValues(m_services.machineStore(), m_input.product->Software_name)
             .countCdnFailure();
     }
-    m_view.showMessageBox(boxFor(result));
+    m_view.ShowMessageBox(boxFor(result));
     showFailure();
-    m_view.endRun();
-    m_view.enableSlideTimer(false);
+    m_view.EndRun();
+    m_view.EnableSlideTimer(false);
     return End::DownloadFailed;
 }
 
 void InstallRun::showFailure() {
     report("Download", "8.DownFail", runLabel());
-    m_view.showFailure(text("install_page", "retry_btn"));
+    m_view.ShowFailure(text("install_page", "retry_btn"));
 }
 
 void InstallRun::report(const std::string& category, const std::string& action,

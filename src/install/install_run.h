@@ -29,7 +29,7 @@ struct RunInput {
     std::shared_ptr<const CConfigure> product;  // a copy of the record
     std::vector<std::string> downloadUrls;      // the candidates, in order
     int language = 0;
-    bool retry = false;                          // a "Try again" run
+    bool retry = false;  // a "Try again" run
     std::int32_t downloaderId = 0;
     std::int32_t needStart = 0;
     std::string installDir;      // the installation folder the checks settled on
@@ -45,8 +45,7 @@ struct RunServices {
     std::function<int(const std::string& address, const std::string& path,
                       IProgressReceiver& progress)>
         download;
-    std::function<int(const std::string& path, const std::string& md5,
-                      const std::string& md5Extra)>
+    std::function<int(const std::string& path, const std::string& md5, const std::string& md5Extra)>
         checkMD5;
     std::function<bool(const std::string& path)> verifySignature;
     // POST to the exception-report endpoint: libcurl's code, the answer appended.

@@ -34,18 +34,18 @@ std::string exitLabel(const platform::ExitStatus& status) {
 }  // namespace
 
 InstallRun::End InstallRun::finishDownloadOnly() {
-    m_view.showProgress(kComplete);
+    m_view.ShowProgress(kComplete);
     saveInstalledLanguage(m_services.machineStore(), m_services.userStore(), m_input.downloaderId,
                           m_input.language, m_input.product->Software_name,
                           m_services.installerKind);
-    m_view.endRun();
+    m_view.EndRun();
     LOG(INFO) << "APP DownloaderSucceed";
     return End::NotAnInstaller;
 }
 
 InstallRun::End InstallRun::verifyAndInstall(const Paths& paths) {
     const CConfigure& product = *m_input.product;
-    m_view.setShortcutHint("{f 18}" + text("message_page", "ClickShortcutToLaunchText") + "{/f}");
+    m_view.SetShortcutHint("{f 18}" + text("message_page", "ClickShortcutToLaunchText") + "{/f}");
     // A configuration from the skin has no digest worth checking.
     const bool md5Passed = product.source == ConfigSource::File ||
                            m_services.checkMD5(paths.package, product.Md5, product.Md5_extra) == 1;
@@ -57,12 +57,12 @@ InstallRun::End InstallRun::verifyAndInstall(const Paths& paths) {
     }
     if (!signaturePassed) {
         report("DownloaderInfo00", "DownloaderFailed", "-5");
-        m_view.showMessageBox(MessageKind::VerificationFailed);
+        m_view.ShowMessageBox(MessageKind::VerificationFailed);
         showFailure();
-        m_view.endRun();
+        m_view.EndRun();
         return End::SignatureFailed;
     }
-    m_view.enableSlideTimer(false);
+    m_view.EnableSlideTimer(false);
     report("DownloaderInfo00", "DownloadSuccess001");
     report("DownloaderInfo", "BeginInstall001");
     report("Download", "4.DownFinsh", runLabel());
@@ -87,7 +87,7 @@ InstallRun::End InstallRun::install(const Paths& paths) {
     if (makeOwnerExecutable(paths.package)) {
         outcome = runInstaller(paths.package, command, m_services.installerMaxSteps,
                                m_services.installerStepWait,
-                               [this](float percent) { m_view.showProgress(percent); });
+                               [this](float percent) { m_view.ShowProgress(percent); });
     }
     if (outcome.end == InstallerOutcome::End::Exited && outcome.status.success()) {
         return complete(outcome.steps);
@@ -96,10 +96,10 @@ InstallRun::End InstallRun::install(const Paths& paths) {
         LOG(INFO) << " Installer ended with " << exitLabel(outcome.status) << " after "
                   << outcome.steps << " steps";
         report("DownloaderInfo", "InstallFailed", exitLabel(outcome.status));
-        m_view.enableSlideTimer(false);
+        m_view.EnableSlideTimer(false);
         showFailure();
-        m_view.showMessageBox(MessageKind::InstallFailed);
-        m_view.endRun();
+        m_view.ShowMessageBox(MessageKind::InstallFailed);
+        m_view.EndRun();
         return End::InstallerFailed;
     }
     // A start that failed ends like a wait that ran out, only at once.
@@ -108,16 +108,16 @@ InstallRun::End InstallRun::install(const Paths& paths) {
     }
     LOG(INFO) << " Cmd nWaitSeconds timed out: " << outcome.steps;
     report("DownloaderInfo", "InstallFailed");
-    m_view.enableSlideTimer(false);
+    m_view.EnableSlideTimer(false);
     showFailure();
-    m_view.showMessageBox(MessageKind::InstallTimedOut);
-    m_view.endRun();
+    m_view.ShowMessageBox(MessageKind::InstallTimedOut);
+    m_view.EndRun();
     return End::InstallerTimedOut;
 }
 
 InstallRun::End InstallRun::complete(int steps) {
     LOG(INFO) << " Cmd Finished, nWaitSeconds: " << steps;
-    m_view.showProgress(kComplete);
+    m_view.ShowProgress(kComplete);
     report("DownloaderInfo00", "InstallFinish001");
     report("Download", "6.ProgramFinsh", runLabel());
     if (!m_input.productPageUrl.empty()) {
@@ -127,8 +127,8 @@ InstallRun::End InstallRun::complete(int steps) {
     saveInstalledLanguage(m_services.machineStore(), m_services.userStore(), m_input.downloaderId,
                           m_input.language, m_input.product->Software_name,
                           m_services.installerKind);
-    m_view.endRun();
-    m_view.showStartChoice(m_input.needStart == 1, m_input.needStart == 0);
+    m_view.EndRun();
+    m_view.ShowStartChoice(m_input.needStart == 1, m_input.needStart == 0);
     const double minutes =
         std::trunc(static_cast<double>(m_services.tickCount() - m_t2) / 1000 / 60 * 100) / 100;
     char text[32];

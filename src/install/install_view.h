@@ -2,6 +2,7 @@
 // own thread; the window applies each on its UI thread, in call order.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "install/message_kind.h"
@@ -12,26 +13,28 @@ class InstallView {
   public:
     virtual ~InstallView() = default;
 
+    // Download progress: the bar and "install_label" follow the bytes.
+    virtual void UpdateProgress(std::int64_t downloaded, std::int64_t total) = 0;
     // "install_label" (the language's progress template with percent) and
     // the progress bar.
-    virtual void showProgress(float percent) = 0;
+    virtual void ShowProgress(float percent) = 0;
     // The address the failure page's advice link opens.
-    virtual void setAdviceUrl(const std::string& url) = 0;
+    virtual void SetAdviceUrl(const std::string& url) = 0;
     // The slideshow's one-second helper timer.
-    virtual void enableSlideTimer(bool on) = 0;
+    virtual void EnableSlideTimer(bool on) = 0;
     // A skinned box; returns once the user has closed it.
-    virtual void showMessageBox(MessageKind kind) = 0;
+    virtual void ShowMessageBox(MessageKind kind) = 0;
     // The markup of "text_startshortcut".
-    virtual void setShortcutHint(const std::string& markup) = 0;
+    virtual void SetShortcutHint(const std::string& markup) = 0;
     // The failure form of the finished block: "finish_label" says so, the
     // retry texts and the warning show, "start_app" offers retryText.
-    virtual void showFailure(const std::string& retryText) = 0;
+    virtual void ShowFailure(const std::string& retryText) = 0;
     // The end of every run but a failed start: the slideshow stops, the
     // finished block shows, closing quits without asking, and the window
     // comes back to the front at its compact size.
-    virtual void endRun() = 0;
+    virtual void EndRun() = 0;
     // The success form: the Start button or the shortcut hint.
-    virtual void showStartChoice(bool startButton, bool shortcutHint) = 0;
+    virtual void ShowStartChoice(bool startButton, bool shortcutHint) = 0;
 };
 
 }  // namespace install

@@ -1,6 +1,5 @@
 #include "install/installer_invocation.h"
 
-
 #include <array>
 #include <cstdio>
 
@@ -8,8 +7,8 @@ namespace install {
 namespace {
 
 constexpr std::array<const char*, 20> kLanguageCodes{
-    "en", "ja", "zhcn", "es", "de", "fr", "ru", "pt", "ar", "it",
-    "zhtw", "ko", "nl", "id", "tr", "hi", "th", "my", "se", "cz",
+    "en",   "ja", "zhcn", "es", "de", "fr", "ru", "pt", "ar", "it",
+    "zhtw", "ko", "nl",   "id", "tr", "hi", "th", "my", "se", "cz",
 };
 constexpr int kJapanese = 1;
 constexpr float kProgressBase = 90.0f;
@@ -46,7 +45,8 @@ InstallerCommand installerCommand(InstallerKind kind, const std::string& install
     }
     command.arguments = {"/VERYSILENT", "/SP-", "/NORESTART", "/DIR=" + installDir + "/",
                          "/LANG=" + languageCode};
-    command.text = " /VERYSILENT /SP- /NORESTART /DIR=\"" + installDir + "/\" /LANG=" + languageCode;
+    command.text =
+        " /VERYSILENT /SP- /NORESTART /DIR=\"" + installDir + "/\" /LANG=" + languageCode;
     if (!logFile.empty()) {
         command.arguments.push_back("/LOG=" + logFile.string());
         command.text += " /LOG=\"" + logFile.string() + "\"";
@@ -59,9 +59,8 @@ float nextInstallerProgress(float& p) {
     return static_cast<float>(static_cast<int>(kProgressBase + p));
 }
 
-InstallerOutcome runInstaller(const std::filesystem::path& program,
-                              const InstallerCommand& command, int maxSteps,
-                              std::chrono::milliseconds stepWait,
+InstallerOutcome runInstaller(const std::filesystem::path& program, const InstallerCommand& command,
+                              int maxSteps, std::chrono::milliseconds stepWait,
                               const std::function<void(float percent)>& showPercent) {
     InstallerOutcome outcome;
     auto child = platform::ChildProcess::start(program, command.arguments, {}, outcome.startError);

@@ -38,18 +38,17 @@ InstallerCommand installerCommand(InstallerKind kind, const std::string& install
 // How a wait for the installer ended.
 struct InstallerOutcome {
     enum class End { Exited, TimedOut, NotStarted } end = End::NotStarted;
-    int steps = 0;                      // progress steps taken
-    platform::ExitStatus status;        // when Exited
-    int startError = 0;                 // errno, when NotStarted
+    int steps = 0;                // progress steps taken
+    platform::ExitStatus status;  // when Exited
+    int startError = 0;           // errno, when NotStarted
 };
 
 // Starts program with the command and waits for it: each step waits up to
 // stepWait for its end, then moves the shown percent (91, 92 ... 99 and on
 // towards 100) through showPercent. After maxSteps steps it gives up
 // (the installer is left running).
-InstallerOutcome runInstaller(const std::filesystem::path& program,
-                              const InstallerCommand& command, int maxSteps,
-                              std::chrono::milliseconds stepWait,
+InstallerOutcome runInstaller(const std::filesystem::path& program, const InstallerCommand& command,
+                              int maxSteps, std::chrono::milliseconds stepWait,
                               const std::function<void(float percent)>& showPercent);
 
 // The percent shown after a step, given the value p carried between steps:

@@ -11,7 +11,8 @@ namespace install {
 namespace {
 
 constexpr std::string_view kLandingMarker = "data-dl-url='";
-constexpr const char* kUninstallParent = "SoftWare\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+constexpr const char* kUninstallParent =
+    "SoftWare\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
 constexpr const char* kCdnFailures = "RequestTooMuchTimes";
 constexpr int kForbiddenAfter = 4;
 // A 260-byte buffer with its terminator.
@@ -73,7 +74,7 @@ bool UninstallValues::isCdnForbidden() const {
 bool UninstallValues::countCdnFailure() const {
     const auto text = read(kCdnFailures);
     const std::int32_t count = text ? config::parseLong32(*text) : 0;
-    const std::int32_t next = count < 1                                        ? 1
+    const std::int32_t next = count < 1                                           ? 1
                               : count == std::numeric_limits<std::int32_t>::max() ? count
                                                                                   : count + 1;
     return write(kCdnFailures, std::to_string(next));

@@ -37,9 +37,8 @@ void cleanStaleDownload(const std::string& packagePath, const std::string& softw
     const auto marker = readStaleMarker(markerPath);
     if (!marker) return;
     std::string digest = marker->md5;
-    std::transform(digest.begin(), digest.end(), digest.begin(), [](unsigned char c) {
-        return static_cast<char>(std::tolower(c));
-    });
+    std::transform(digest.begin(), digest.end(), digest.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const bool stale = marker->version != softwareVersion || (digest != md5 && digest != md5Extra);
     if (stale) {
         removeIfPresent(packagePath);

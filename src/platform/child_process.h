@@ -27,8 +27,7 @@ class ChildProcess {
     // error then holds the errno.
     static std::optional<ChildProcess> start(const std::filesystem::path& program,
                                              const std::vector<std::string>& arguments,
-                                             const std::filesystem::path& workFolder,
-                                             int& error);
+                                             const std::filesystem::path& workFolder, int& error);
 
     // Waits up to timeout for the child to end; its status once it has ended
     // (the child is reaped then). Later calls return the same status.

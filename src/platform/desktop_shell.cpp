@@ -44,10 +44,9 @@ bool showItemsOverDBus(const std::filesystem::path& file) {
     if (sd_bus_open_user(&bus) < 0) return false;
     sd_bus_error error = SD_BUS_ERROR_NULL;
     const std::string uri = fileUri(file);
-    const int result = sd_bus_call_method(bus, "org.freedesktop.FileManager1",
-                                          "/org/freedesktop/FileManager1",
-                                          "org.freedesktop.FileManager1", "ShowItems", &error,
-                                          nullptr, "ass", 1, uri.c_str(), "");
+    const int result = sd_bus_call_method(
+        bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+        "org.freedesktop.FileManager1", "ShowItems", &error, nullptr, "ass", 1, uri.c_str(), "");
     sd_bus_error_free(&error);
     sd_bus_flush_close_unref(bus);
     return result >= 0;

@@ -53,8 +53,8 @@ std::optional<std::string> unitPath(sd_bus* bus, const std::string& unit) {
 std::optional<std::string> activeState(sd_bus* bus, const std::string& path) {
     sd_bus_error error = SD_BUS_ERROR_NULL;
     char* state = nullptr;
-    const int result =
-        sd_bus_get_property_string(bus, kSystemd, path.c_str(), kUnit, "ActiveState", &error, &state);
+    const int result = sd_bus_get_property_string(bus, kSystemd, path.c_str(), kUnit, "ActiveState",
+                                                  &error, &state);
     sd_bus_error_free(&error);
     if (result < 0) return std::nullopt;
     std::string text(state);
@@ -64,8 +64,8 @@ std::optional<std::string> activeState(sd_bus* bus, const std::string& path) {
 
 bool requestStop(sd_bus* bus, const std::string& unit) {
     sd_bus_error error = SD_BUS_ERROR_NULL;
-    const int result = sd_bus_call_method(bus, kSystemd, kManagerPath, kManager, "StopUnit",
-                                          &error, nullptr, "ss", unit.c_str(), "replace");
+    const int result = sd_bus_call_method(bus, kSystemd, kManagerPath, kManager, "StopUnit", &error,
+                                          nullptr, "ss", unit.c_str(), "replace");
     sd_bus_error_free(&error);
     return result >= 0;
 }

@@ -59,31 +59,38 @@ class MessageBoxes : public apptest::ShownWindow {
 
 TEST_F(MessageBoxes, EveryKindShowsItsTextsAndButtonsInTheCurrentLanguage) {
     window->SelectLanguageItem(kFrench);
+    using install::MessageKind;
     const struct {
-        int kind;
+        MessageKind kind;
         const char* describe;
         const char* question;
         const char* yes;
         bool noShown;
         const char* icon;
     } cases[] = {
-        {2, "CancelDesText", "CancelQueText", "YesText", true, "skin/message_help.png"},
-        {3, "AppExistDesText", "AppExistQueText", "OkButtonText", false, "skin/message_help.png"},
-        {4, "PathErrorDesText", "", "OkButtonText", false, "skin/message_exclamation.png"},
-        {6, "InstallRunTimeOutDesText", "InstallRunTimeOutQueText", "ConfirmText", false,
+        {MessageKind::CancelQuestion, "CancelDesText", "CancelQueText", "YesText", true,
+         "skin/message_help.png"},
+        {MessageKind::ProductRunning, "AppExistDesText", "AppExistQueText", "OkButtonText", false,
+         "skin/message_help.png"},
+        {MessageKind::PathError, "PathErrorDesText", "", "OkButtonText", false,
          "skin/message_exclamation.png"},
-        {7, "MD5FailDesText", "MD5FailQueText", "ConfirmText", false,
+        {MessageKind::InstallTimedOut, "InstallRunTimeOutDesText", "InstallRunTimeOutQueText",
+         "ConfirmText", false, "skin/message_exclamation.png"},
+        {MessageKind::VerificationFailed, "MD5FailDesText", "MD5FailQueText", "ConfirmText", false,
          "skin/message_exclamation.png"},
-        {8, "UrlFailDexText", "UrlFailQueText", "ConfirmText", false,
+        {MessageKind::AddressFailed, "UrlFailDexText", "UrlFailQueText", "ConfirmText", false,
          "skin/message_exclamation.png"},
-        {9, "InternetFailDesText", "InternetFailQueText", "ConfirmText", false,
+        {MessageKind::NoInternet, "InternetFailDesText", "InternetFailQueText", "ConfirmText",
+         false, "skin/message_exclamation.png"},
+        {MessageKind::NetworkTimedOut, "InternetTimeoutDesText", "InternetTimeoutQueText",
+         "ConfirmText", false, "skin/message_exclamation.png"},
+        {MessageKind::NoEnoughSpace, "NoEnoughSpaceDesText", "", "OkButtonText", false,
          "skin/message_exclamation.png"},
-        {10, "InternetTimeoutDesText", "InternetTimeoutQueText", "ConfirmText", false,
+        {MessageKind::InstallFailed, "InstallFailDesText", "", "OkButtonText", false,
          "skin/message_exclamation.png"},
-        {11, "NoEnoughSpaceDesText", "", "OkButtonText", false, "skin/message_exclamation.png"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.kind);
+        SCOPED_TRACE(static_cast<int>(c.kind));
         bool seen = false;
         whenBoxShows([&](MessageBoxWnd& box) {
             seen = true;
@@ -96,7 +103,7 @@ TEST_F(MessageBoxes, EveryKindShowsItsTextsAndButtonsInTheCurrentLanguage) {
             EXPECT_EQ(box.controlText("btn_yes").toStdString(), text(c.yes));
             EXPECT_EQ(box.isControlVisible("btn_no"), c.noShown);
             EXPECT_EQ(box.control("iconimage")->backgroundImage(), c.icon);
-            apptest::click(box, c.kind == 2 ? "btn_no" : "btn_yes");
+            apptest::click(box, c.kind == MessageKind::CancelQuestion ? "btn_no" : "btn_yes");
         });
         window->ShowMessageBox(c.kind);
         EXPECT_TRUE(seen);
@@ -135,7 +142,7 @@ TEST_F(MessageBoxes, KeysAndSystemCloseOfABox) {
         EXPECT_TRUE(box.isVisible());
         box.close();  // Alt+F4 closes it like its close button
     });
-    window->ShowMessageBox(8);
+    window->ShowMessageBox(install::MessageKind::AddressFailed);
     EXPECT_EQ(harness.exits, 0);
 }
 
@@ -148,7 +155,7 @@ TEST_F(MessageBoxes, AMissingTextIsEmpty) {
         EXPECT_NE(box.controlText("msg_describe"), "");
         apptest::click(box, "btn_no");
     });
-    window->ShowMessageBox(2);
+    window->ShowMessageBox(install::MessageKind::CancelQuestion);
 }
 
 TEST_F(MessageBoxes, VerificationFailureBoxesDeleteTheDownloadedPackage) {
@@ -160,7 +167,7 @@ TEST_F(MessageBoxes, VerificationFailureBoxesDeleteTheDownloadedPackage) {
         std::ofstream(package) << "package";
         std::ofstream(package + ".xml") << "<resume/>";
         whenBoxShows([button](MessageBoxWnd& box) { apptest::click(box, button); });
-        window->ShowMessageBox(7);
+        window->ShowMessageBox(install::MessageKind::VerificationFailed);
         ASSERT_TRUE(apptest::processUntil([&] {
             return !std::filesystem::exists(package) && !std::filesystem::exists(package + ".xml");
         }));
@@ -171,9 +178,9 @@ TEST_F(MessageBoxes, VerificationFailureBoxesDeleteTheDownloadedPackage) {
     const std::string package = workFolder + window->GetPackageFileName();
     std::ofstream(package) << "package";
     whenBoxShows([](MessageBoxWnd& box) { apptest::click(box, "btn_yes"); });
-    window->ShowMessageBox(8);
+    window->ShowMessageBox(install::MessageKind::AddressFailed);
     whenBoxShows([](MessageBoxWnd& box) { box.close(); });
-    window->ShowMessageBox(7);
+    window->ShowMessageBox(install::MessageKind::VerificationFailed);
     apptest::processFor(100);
     EXPECT_TRUE(std::filesystem::exists(package));
 }
@@ -191,7 +198,7 @@ TEST_F(MessageBoxes, AWorkerWaitsForItsBoxAndAMinimisedWindowComesBack) {
         apptest::click(box, "btn_yes");
     });
     std::thread worker([&] {
-        window->ShowMessageBox(9);
+        window->ShowMessageBox(install::MessageKind::NoInternet);
         returned = true;
     });
     EXPECT_TRUE(apptest::processUntil([&] { return returned.load(); }));

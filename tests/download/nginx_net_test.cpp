@@ -38,7 +38,8 @@ class NginxDownload : public testing::Test {
     }
     std::vector<NginxRequest> requests(const std::string& method, const std::string& uri) {
         auto all = nginx.requests();
-        std::erase_if(all, [&](const NginxRequest& r) { return r.method != method || r.uri != uri; });
+        std::erase_if(all,
+                      [&](const NginxRequest& r) { return r.method != method || r.uri != uri; });
         return all;
     }
 
@@ -90,10 +91,8 @@ std::vector<LeftoverCase> leftoverCases() {
          [](const std::string& target, const std::string&) {
              std::filesystem::resize_file(target, 1048576 + 10);
          }},
-        {"package_emptied",
-         [](const std::string& target, const std::string&) {
-             std::filesystem::resize_file(target, 0);
-         }},
+        {"package_emptied", [](const std::string& target,
+                               const std::string&) { std::filesystem::resize_file(target, 0); }},
     };
 }
 

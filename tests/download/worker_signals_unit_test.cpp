@@ -10,8 +10,8 @@ using namespace std::chrono_literals;
 
 TEST(RetryPause, DoublesFromTheFirstUpToTheLongest) {
     const std::vector<std::pair<int, std::chrono::milliseconds>> cases{
-        {1, 250ms}, {2, 500ms}, {3, 1000ms}, {4, 2000ms}, {5, 4000ms},
-        {6, 8000ms}, {7, 8000ms}, {1000000, 8000ms},
+        {1, 250ms},  {2, 500ms},  {3, 1000ms}, {4, 2000ms},
+        {5, 4000ms}, {6, 8000ms}, {7, 8000ms}, {1000000, 8000ms},
     };
     for (const auto& [failures, pause] : cases) {
         EXPECT_EQ(retryPause(failures, 250ms, 8000ms), pause) << failures;

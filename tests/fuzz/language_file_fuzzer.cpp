@@ -16,8 +16,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string file(reinterpret_cast<const char*>(data), size);
-    const auto package = skin::SkinPackage::fromFiles(
-        {{"language/" + std::string(skin::kLanguages[0].file), file}});
+    const auto package =
+        skin::SkinPackage::fromFiles({{"language/" + std::string(skin::kLanguages[0].file), file}});
     for (const char* group : {"install_page", "message_page"}) {
         const auto texts = install::languageGroup(*package, 0, group);
         if (!texts) continue;

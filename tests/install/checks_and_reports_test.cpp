@@ -58,10 +58,10 @@ TEST(PendingRenames, MoveTheInstallationToANumberedFolder) {
     EXPECT_FALSE(install::isRestartPending(machine, folder));
     EXPECT_EQ(install::folderFreeOfPendingRenames(machine, folder, events.sink()), folder);
     auto key = machine.createKey("SYSTEM\\CurrentControlSet\\Control\\Session Manager");
-    ASSERT_TRUE(key->writeMultiString(
-        "PendingFileRenameOperations",
-        {"/opt/Quornhaven/Oskra/oskra.dll", "", "/opt/Quornhaven/Oskra 1/x", "",
-         "/opt/Quornhaven/Oskra 2/y"}));
+    ASSERT_TRUE(
+        key->writeMultiString("PendingFileRenameOperations",
+                              {"/opt/Quornhaven/Oskra/oskra.dll", "", "/opt/Quornhaven/Oskra 1/x",
+                               "", "/opt/Quornhaven/Oskra 2/y"}));
     EXPECT_TRUE(install::isRestartPending(machine, folder));
     // The list ends at its first empty string.
     EXPECT_FALSE(install::isRestartPending(machine, folder + " 1"));
@@ -122,8 +122,9 @@ TEST(FailureReport, AnUnansweredPostIsOnlyLogged) {
     testsupport::LogLines log;
     install::sendFailureReport("pid=1&type=2&exception_code=MD5_Check_Fail_Cfg1",
                                [](const std::string&, std::string&) { return 7; });
-    EXPECT_TRUE(log.has(" Send error report: pid=1&type=2&exception_code=MD5_Check_Fail_Cfg1, "
-                        "response is , return 7"));
+    EXPECT_TRUE(
+        log.has(" Send error report: pid=1&type=2&exception_code=MD5_Check_Fail_Cfg1, "
+                "response is , return 7"));
 }
 
 }  // namespace

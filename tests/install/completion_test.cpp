@@ -50,21 +50,21 @@ TEST_F(Completion, TheLanguageRecordDependsOnTheProduct) {
 
 TEST_F(Completion, OtherProductsRecordTheInstallerLanguageInTheirUninstallKey) {
     // Neither uninstall parent exists: nothing is written.
-    EXPECT_FALSE(install::saveInstalledLanguage(machine, user, 135, 1, "Oskra",
-                                                InstallerKind::InnoSetup));
+    EXPECT_FALSE(
+        install::saveInstalledLanguage(machine, user, 135, 1, "Oskra", InstallerKind::InnoSetup));
     const std::string plain = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
     ASSERT_TRUE(machine.createKey(plain));
-    EXPECT_TRUE(install::saveInstalledLanguage(machine, user, 120, 1, "Oskra",
-                                               InstallerKind::InnoSetup));
+    EXPECT_TRUE(
+        install::saveInstalledLanguage(machine, user, 120, 1, "Oskra", InstallerKind::InnoSetup));
     // Downloader 120 gets /LANG=jp, but the record says "ja".
     EXPECT_EQ(value(machine, plain + "\\{Oskra}_is1", "Inno Setup: Language"), "ja");
     const std::string wow = "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
     ASSERT_TRUE(machine.createKey(wow));
-    EXPECT_TRUE(install::saveInstalledLanguage(machine, user, 135, 4, "Oskra",
-                                               InstallerKind::InnoSetup));
+    EXPECT_TRUE(
+        install::saveInstalledLanguage(machine, user, 135, 4, "Oskra", InstallerKind::InnoSetup));
     EXPECT_EQ(value(machine, wow + "\\{Oskra}_is1", "Inno Setup: Language"), "de");
-    EXPECT_TRUE(install::saveInstalledLanguage(machine, user, 135, 25, "Oskra",
-                                               InstallerKind::Nsis));
+    EXPECT_TRUE(
+        install::saveInstalledLanguage(machine, user, 135, 25, "Oskra", InstallerKind::Nsis));
     EXPECT_EQ(value(machine, wow + "\\Oskra", "NSIS:Language"), "");
 }
 
@@ -98,8 +98,12 @@ TEST_F(Completion, NetFrameCheckAsksForANewerDotNetOnlyWhenTheMachineHasAnOlderO
     // No local version at all: older than anything.
     EXPECT_TRUE(install::willShowNetFrameCheck(folder, machine));
     const std::string net = "SOFTWARE\\Microsoft\\NET Framework Setup\\NDP\\v4\\Client";
-    for (const auto& [local, shows] : std::vector<std::pair<std::string, bool>>{
-             {"4.7.03062", true}, {"4.8.04084", false}, {"4.8", false}, {"5", false}, {"3.9.9", true}}) {
+    for (const auto& [local, shows] :
+         std::vector<std::pair<std::string, bool>>{{"4.7.03062", true},
+                                                   {"4.8.04084", false},
+                                                   {"4.8", false},
+                                                   {"5", false},
+                                                   {"3.9.9", true}}) {
         ASSERT_TRUE(machine.createKey(net)->writeString("Version", local));
         EXPECT_EQ(install::willShowNetFrameCheck(folder, machine), shows) << local;
     }
@@ -111,8 +115,7 @@ TEST_F(Completion, TheProductStartsInItsOwnFolder) {
     fs::create_directories(folder);
     fs::copy_file(QH_RECORDING_PROGRAM, folder / "oskra");
     testsupport::EventRecorder events;
-    EXPECT_EQ(install::startTargetMainExe("\"" + (folder / "oskra").string() + "\"",
-                                          events.sink()),
+    EXPECT_EQ(install::startTargetMainExe("\"" + (folder / "oskra").string() + "\"", events.sink()),
               0);
     std::string record;
     for (int i = 0; i < 200 && record.empty(); ++i) {
@@ -131,9 +134,8 @@ TEST_F(Completion, AProductThatCannotStartIsLoggedAndReported) {
     EXPECT_EQ(install::startTargetMainExe("\"" + (dir / "none").string() + "\"", events.sink()),
               -1);
     EXPECT_EQ(log.count("CreateProcess failed (2)"), 2);
-    EXPECT_EQ(events.events(),
-              (std::vector<UsageEvent>{{"Other", "StartWindowError", "2"},
-                                       {"Other", "StartWindowError", "2"}}));
+    EXPECT_EQ(events.events(), (std::vector<UsageEvent>{{"Other", "StartWindowError", "2"},
+                                                        {"Other", "StartWindowError", "2"}}));
 }
 
 TEST(ProductPage, OneLabelPerLanguage) {

@@ -1,6 +1,6 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,17 +43,16 @@ TEST_F(InstallRunTest, AFirstAttemptInstallsWithTheSwitchesAndCompletes) {
     testsupport::LogLines log;
     EXPECT_EQ(f.run(), InstallRun::End::Installed);
 
-    EXPECT_THAT(f.eventTexts(),
-                ElementsAre("DownloaderInfo|BeginDownload001|", "Download|3.Downloading...|First",
-                            "DownloadTime|Server|[1~10s]", "DownloaderInfo00|DownloadSuccess001|",
-                            "DownloaderInfo|BeginInstall001|", "Download|4.DownFinsh|First",
-                            "Download|5.ProgramInstall|First",
-                            "DownloaderInfo00|InstallFinish001|", "Download|6.ProgramFinsh|First",
-                            "DownloaderInfo00|InstalllProgramTime|0.0"));
-    EXPECT_THAT(f.view.steps(),
-                ElementsAre("advice " + f.product->Download_url, "timer on",
-                            "hint {f 18}message_page/ClickShortcutToLaunchText{/f}", "timer off",
-                            "end", "start button -"));
+    EXPECT_THAT(
+        f.eventTexts(),
+        ElementsAre("DownloaderInfo|BeginDownload001|", "Download|3.Downloading...|First",
+                    "DownloadTime|Server|[1~10s]", "DownloaderInfo00|DownloadSuccess001|",
+                    "DownloaderInfo|BeginInstall001|", "Download|4.DownFinsh|First",
+                    "Download|5.ProgramInstall|First", "DownloaderInfo00|InstallFinish001|",
+                    "Download|6.ProgramFinsh|First", "DownloaderInfo00|InstalllProgramTime|0.0"));
+    EXPECT_THAT(f.view.steps(), ElementsAre("advice " + f.product->Download_url, "timer on",
+                                            "hint {f 18}message_page/ClickShortcutToLaunchText{/f}",
+                                            "timer off", "end", "start button -"));
     EXPECT_EQ(f.view.calls().back(), "start button -");
     EXPECT_THAT(f.view.calls(), testing::Contains("progress 100"));
     EXPECT_EQ(f.downloadCalls.size(), 1u);
@@ -62,12 +61,12 @@ TEST_F(InstallRunTest, AFirstAttemptInstallsWithTheSwitchesAndCompletes) {
     // One argument per switch, the folder with its trailing slash, the log
     // file in the temp folder; nothing of ours inherited.
     const std::string temp = fs::canonical(f.dir / "tmp").string();
-    EXPECT_THAT(f.record(),
-                ElementsAre(testing::StartsWith("cwd "), "arg /VERYSILENT", "arg /SP-",
-                            "arg /NORESTART", "arg /DIR=" + f.input.installDir + "/",
-                            "arg /LANG=en",
-                            "arg /LOG=" + temp + "/Quornhaven Oskra_Setup_20221003141502.log",
-                            testing::MatchesRegex("fds( [0-2])*")));
+    EXPECT_THAT(
+        f.record(),
+        ElementsAre(testing::StartsWith("cwd "), "arg /VERYSILENT", "arg /SP-", "arg /NORESTART",
+                    "arg /DIR=" + f.input.installDir + "/", "arg /LANG=en",
+                    "arg /LOG=" + temp + "/Quornhaven Oskra_Setup_20221003141502.log",
+                    testing::MatchesRegex("fds( [0-2])*")));
     EXPECT_EQ(fs::status(f.package()).permissions() & fs::perms::others_exec, fs::perms::none);
     EXPECT_TRUE(log.has(" [Download File Path]: " + f.package().string()));
     EXPECT_TRUE(log.has(" [Start Install CmdLine]:  /VERYSILENT /SP- /NORESTART /DIR=\"" +
@@ -118,18 +117,16 @@ TEST_P(DownloadFailure, ShowsItsBoxThenTheFailurePage) {
     testsupport::LogLines log;
     EXPECT_EQ(f.run(), InstallRun::End::DownloadFailed);
     const std::string code = std::to_string(GetParam().result);
-    EXPECT_THAT(f.eventTexts(),
-                ElementsAre("DownloaderInfo|BeginDownload001|", "Download|3.Downloading...|First",
-                            "Download|3.Downloading...|AutoRetry",
-                            "Download|3.Downloading...|AutoRetry",
-                            "Download|3.Downloading...|AutoRetry", "DownloadTime|Server|[11~20s]",
-                            "Other|DownErrorCode|error" + code,
-                            "DownloaderInfo00|DownloaderFailed|" + code,
-                            "Download|8.DownFail|First"));
-    EXPECT_THAT(f.view.steps(),
-                ElementsAre("advice " + f.product->Download_url, "timer on",
-                            "box " + std::to_string(GetParam().box),
-                            "failure install_page/retry_btn", "end", "timer off"));
+    EXPECT_THAT(
+        f.eventTexts(),
+        ElementsAre("DownloaderInfo|BeginDownload001|", "Download|3.Downloading...|First",
+                    "Download|3.Downloading...|AutoRetry", "Download|3.Downloading...|AutoRetry",
+                    "Download|3.Downloading...|AutoRetry", "DownloadTime|Server|[11~20s]",
+                    "Other|DownErrorCode|error" + code, "DownloaderInfo00|DownloaderFailed|" + code,
+                    "Download|8.DownFail|First"));
+    EXPECT_THAT(f.view.steps(), ElementsAre("advice " + f.product->Download_url, "timer on",
+                                            "box " + std::to_string(GetParam().box),
+                                            "failure install_page/retry_btn", "end", "timer off"));
     EXPECT_TRUE(log.has(" The Retry Frequency is: 3"));
 }
 
@@ -197,8 +194,9 @@ TEST_F(InstallRunTest, AnMd5MismatchIsReportedAndTheInstallationGoesOn) {
     testsupport::LogLines log;
     EXPECT_EQ(f.run(), InstallRun::End::Installed);
     EXPECT_THAT(f.reportBodies, ElementsAre("pid=135&type=2&exception_code=MD5_Check_Fail_Cfg1"));
-    EXPECT_TRUE(log.has(" Send error report: pid=135&type=2&exception_code=MD5_Check_Fail_Cfg1, "
-                        "response is ok, return 0"));
+    EXPECT_TRUE(
+        log.has(" Send error report: pid=135&type=2&exception_code=MD5_Check_Fail_Cfg1, "
+                "response is ok, return 0"));
 }
 
 TEST_F(InstallRunTest, ABadSignatureIsReportedAndNeverRun) {
@@ -232,14 +230,17 @@ TEST_F(InstallRunTest, AConfigurationFromTheSkinSkipsTheMd5Check) {
 }
 
 TEST_F(InstallRunTest, APackageThatIsNoInstallerEndsAtOneHundredPercent) {
-    f.product->Extra_download_url = "https://www.quornhaven.com/downloads/extra/Brevantio_oskra.apk";
+    f.product->Extra_download_url =
+        "https://www.quornhaven.com/downloads/extra/Brevantio_oskra.apk";
     f.signaturePasses = false;  // never asked
     testsupport::LogLines log;
     EXPECT_EQ(f.run(), InstallRun::End::NotAnInstaller);
     ASSERT_EQ(f.downloadCalls.size(), 1u);
-    EXPECT_THAT(f.downloadCalls[0],
-                testing::EndsWith(" -> " + (f.dir / "downloads" / "Brevantio_oskra1.0.0.0.apk").string()));
-    EXPECT_THAT(f.view.steps(), ElementsAre("advice " + f.product->Download_url, "timer on", "end"));
+    EXPECT_THAT(
+        f.downloadCalls[0],
+        testing::EndsWith(" -> " + (f.dir / "downloads" / "Brevantio_oskra1.0.0.0.apk").string()));
+    EXPECT_THAT(f.view.steps(),
+                ElementsAre("advice " + f.product->Download_url, "timer on", "end"));
     EXPECT_EQ(f.view.calls()[f.view.calls().size() - 2], "progress 100");
     EXPECT_TRUE(log.has("APP DownloaderSucceed"));
     EXPECT_TRUE(f.reportBodies.empty());
@@ -302,8 +303,8 @@ TEST_F(InstallRunTest, ARetryRunCarriesItsLabelAndTheShortcutHintChoice) {
 
 TEST(DownloadTimeBucket, CountsWholeSecondsInTens) {
     const std::vector<std::pair<std::uint64_t, std::string>> cases{
-        {0, "0s"},         {1, "[1~10s]"},    {10, "[1~10s]"},     {11, "[11~20s]"},
-        {20, "[11~20s]"},  {21, "[21~30s]"},  {100, "[91~100s]"},  {101, "[101~110s]"},
+        {0, "0s"},        {1, "[1~10s]"},   {10, "[1~10s]"},    {11, "[11~20s]"},
+        {20, "[11~20s]"}, {21, "[21~30s]"}, {100, "[91~100s]"}, {101, "[101~110s]"},
     };
     for (const auto& [seconds, bucket] : cases) {
         EXPECT_EQ(install::downloadTimeBucket(seconds), bucket) << seconds;

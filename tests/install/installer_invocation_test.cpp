@@ -5,8 +5,8 @@
 namespace {
 
 TEST(InstallerLanguage, OneCodePerLanguageWithTheJapaneseRule) {
-    const char* codes[] = {"en", "ja", "zhcn", "es", "de", "fr", "ru", "pt", "ar", "it",
-                           "zhtw", "ko", "nl", "id", "tr", "hi", "th", "my", "se", "cz"};
+    const char* codes[] = {"en",   "ja", "zhcn", "es", "de", "fr", "ru", "pt", "ar", "it",
+                           "zhtw", "ko", "nl",   "id", "tr", "hi", "th", "my", "se", "cz"};
     for (int i = 0; i < 20; ++i) EXPECT_EQ(install::installerLanguageCode(i, 135), codes[i]) << i;
     for (int id : {117, 118, 119, 120, 122, 123, 124, 125}) {
         EXPECT_EQ(install::installerLanguageCode(1, id), "jp") << id;
@@ -30,12 +30,12 @@ TEST(InstallerLogFile, CarriesTheProductAndTheLocalTime) {
 TEST(InstallerCommand, InnoSetupAndNsisForms) {
     const auto inno = install::installerCommand(install::InstallerKind::InnoSetup,
                                                 "/opt/Quornhaven/Oskra", "de", "/tmp/u/o.log");
-    EXPECT_EQ(inno.arguments,
-              (std::vector<std::string>{"/VERYSILENT", "/SP-", "/NORESTART",
-                                        "/DIR=/opt/Quornhaven/Oskra/", "/LANG=de",
-                                        "/LOG=/tmp/u/o.log"}));
-    EXPECT_EQ(inno.text, " /VERYSILENT /SP- /NORESTART /DIR=\"/opt/Quornhaven/Oskra/\" /LANG=de "
-                         "/LOG=\"/tmp/u/o.log\"");
+    EXPECT_EQ(inno.arguments, (std::vector<std::string>{"/VERYSILENT", "/SP-", "/NORESTART",
+                                                        "/DIR=/opt/Quornhaven/Oskra/", "/LANG=de",
+                                                        "/LOG=/tmp/u/o.log"}));
+    EXPECT_EQ(inno.text,
+              " /VERYSILENT /SP- /NORESTART /DIR=\"/opt/Quornhaven/Oskra/\" /LANG=de "
+              "/LOG=\"/tmp/u/o.log\"");
     // Without a temp folder there is no log switch; a folder with blanks
     // stays one argument.
     const auto noLog = install::installerCommand(install::InstallerKind::InnoSetup,

@@ -89,7 +89,7 @@ TEST(ShippedLanguageFiles, EveryFileHasEveryKeyWithAText) {
     const struct {
         const char* group;
         std::size_t keys;
-    } groups[] = {{"install_page", 21}, {"message_page", 28}};
+    } groups[] = {{"install_page", 21}, {"message_page", 29}};  // 28 shipped + InstallFailDesText
     for (const auto& group : groups) {
         const auto english = install::languageGroup(*package, 0, group.group);
         ASSERT_TRUE(english) << group.group;

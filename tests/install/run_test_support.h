@@ -21,16 +21,19 @@ namespace installtest {
 // Every call of the run on the window, as one line each.
 class RecordingView : public install::InstallView {
   public:
-    void showProgress(float percent) override { add("progress " + number(percent)); }
-    void setAdviceUrl(const std::string& url) override { add("advice " + url); }
-    void enableSlideTimer(bool on) override { add(on ? "timer on" : "timer off"); }
-    void showMessageBox(install::MessageKind kind) override {
+    void UpdateProgress(std::int64_t downloaded, std::int64_t total) override {
+        add("download " + std::to_string(downloaded) + "/" + std::to_string(total));
+    }
+    void ShowProgress(float percent) override { add("progress " + number(percent)); }
+    void SetAdviceUrl(const std::string& url) override { add("advice " + url); }
+    void EnableSlideTimer(bool on) override { add(on ? "timer on" : "timer off"); }
+    void ShowMessageBox(install::MessageKind kind) override {
         add("box " + std::to_string(static_cast<int>(kind)));
     }
-    void setShortcutHint(const std::string& markup) override { add("hint " + markup); }
-    void showFailure(const std::string& retryText) override { add("failure " + retryText); }
-    void endRun() override { add("end"); }
-    void showStartChoice(bool startButton, bool shortcutHint) override {
+    void SetShortcutHint(const std::string& markup) override { add("hint " + markup); }
+    void ShowFailure(const std::string& retryText) override { add("failure " + retryText); }
+    void EndRun() override { add("end"); }
+    void ShowStartChoice(bool startButton, bool shortcutHint) override {
         add(std::string("start ") + (startButton ? "button" : "-") + " " +
             (shortcutHint ? "hint" : "-"));
     }
@@ -47,7 +50,9 @@ class RecordingView : public install::InstallView {
     std::vector<std::string> steps() const {
         std::vector<std::string> kept;
         for (const auto& call : calls()) {
-            if (!call.starts_with("progress ")) kept.push_back(call);
+            if (!call.starts_with("progress ") && !call.starts_with("download ")) {
+                kept.push_back(call);
+            }
         }
         return kept;
     }
@@ -103,7 +108,7 @@ struct RunFixture {
 
         services.report = events.sink();
         services.download = [this](const std::string& address, const std::string& package,
-                                    IProgressReceiver& progress) {
+                                   IProgressReceiver& progress) {
             downloadCalls.push_back(address + " -> " + package);
             clock += downloadMs;
             const int result = downloadResults.empty() ? 1 : downloadResults.front();
@@ -143,7 +148,7 @@ struct RunFixture {
             return local;
         };
         const std::map<std::string, std::string> env{{"TMPDIR", (dir / "tmp").string()},
-                                                      {"HOME", (dir / "home").string()}};
+                                                     {"HOME", (dir / "home").string()}};
         services.folders =
             platform::UserFolders([env](const std::string& name) -> std::optional<std::string> {
                 const auto found = env.find(name);

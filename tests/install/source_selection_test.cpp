@@ -52,9 +52,9 @@ TEST(CheckRemotePath, PicksTheFirstServerAddressAndLogsTheChoice) {
     EXPECT_TRUE(log.has(" isForbidCDN: 1"));
     EXPECT_TRUE(log.has(" UrlUsed: https://www.q.com/a.exe"));
     // Hosts starting with "dl." and paths holding "cdn." are CDN addresses too.
-    EXPECT_EQ(install::checkRemotePath({"https://dl.q.com/a.exe", "https://q.com/cdn.x/a.exe"},
-                                       false),
-              "");
+    EXPECT_EQ(
+        install::checkRemotePath({"https://dl.q.com/a.exe", "https://q.com/cdn.x/a.exe"}, false),
+        "");
     EXPECT_TRUE(log.has(" isForbidCDN: 0"));
     EXPECT_TRUE(log.has(" checkRemotePath fail: -1"));
 }
@@ -66,7 +66,8 @@ TEST(CdnFailureCounter, CountsUpAndForbidsFromFour) {
     ASSERT_TRUE(values.countCdnFailure());
     EXPECT_EQ(values.read("RequestTooMuchTimes"), "1");
     const std::vector<std::pair<std::string, std::string>> steps{
-        {"3", "4"}, {"0", "1"}, {"-2", "1"}, {"x7", "1"}, {"12abc", "13"}, {"2147483647", "2147483647"}};
+        {"3", "4"},  {"0", "1"},      {"-2", "1"},
+        {"x7", "1"}, {"12abc", "13"}, {"2147483647", "2147483647"}};
     for (const auto& [before, after] : steps) {
         ASSERT_TRUE(values.write("RequestTooMuchTimes", before));
         ASSERT_TRUE(values.countCdnFailure());
@@ -78,8 +79,9 @@ TEST(CdnFailureCounter, CountsUpAndForbidsFromFour) {
     EXPECT_TRUE(values.isCdnForbidden());
     // The key is the product's own, below the uninstall key.
     const auto key = platform::Registry(dir / "machine.db")
-                         .openKey("SoftWare\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
-                                  "Quornhaven Oskra");
+                         .openKey(
+                             "SoftWare\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\"
+                             "Quornhaven Oskra");
     ASSERT_TRUE(key);
     EXPECT_EQ(key->readString("RequestTooMuchTimes"), "4");
     // Values longer than the 260-byte buffer read as unreadable.

@@ -43,8 +43,8 @@ class DesktopShell : public testing::Test {
   protected:
     DesktopShell() {
         const fs::path opener = dir / "bin" / "xdg-open";
-        dir.write("bin/xdg-open", "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" +
-                                      (dir / "opened").string() + "\"\n");
+        dir.write("bin/xdg-open",
+                  "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + (dir / "opened").string() + "\"\n");
         fs::permissions(opener, fs::perms::owner_all);
     }
     std::string opened() const {
@@ -61,8 +61,8 @@ class DesktopShell : public testing::Test {
 TEST_F(DesktopShell, OnlyWebAddressesAreOpened) {
     EXPECT_TRUE(platform::openWebAddress("https://www.quornhaven.com/oskra?a=1&b=2"));
     EXPECT_TRUE(platform::openWebAddress("http://example.com/"));
-    for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "/usr/bin/xterm",
-                                "", "HTTPS://upper.case/"}) {
+    for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "/usr/bin/xterm", "",
+                                "HTTPS://upper.case/"}) {
         EXPECT_FALSE(platform::openWebAddress(refused)) << refused;
     }
     EXPECT_EQ(opened(), "https://www.quornhaven.com/oskra?a=1&b=2\nhttp://example.com/\n");

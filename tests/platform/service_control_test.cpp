@@ -26,10 +26,10 @@ constexpr const char* kUnitPath = "/org/freedesktop/systemd1/unit/oskra_2eservic
 // the unit's ActiveState.
 class FakeSystemd {
   public:
-    std::string state = "active";   // of "oskra.service"; "" = not loaded
+    std::string state = "active";  // of "oskra.service"; "" = not loaded
     bool refuseStop = false;
-    bool stopsAtOnce = true;         // else it stays "deactivating"
-    bool unitObject = true;          // false: the unit's object is missing
+    bool stopsAtOnce = true;  // else it stays "deactivating"
+    bool unitObject = true;   // false: the unit's object is missing
     std::atomic<int> stops{0};
 
     bool start(const std::string& address) {
@@ -40,9 +40,9 @@ class FakeSystemd {
                                      "org.freedesktop.systemd1.Manager", kManager, this) < 0) {
             return false;
         }
-        if (unitObject && sd_bus_add_object_vtable(m_bus, nullptr, kUnitPath,
-                                                   "org.freedesktop.systemd1.Unit", kUnit,
-                                                   this) < 0) {
+        if (unitObject &&
+            sd_bus_add_object_vtable(m_bus, nullptr, kUnitPath, "org.freedesktop.systemd1.Unit",
+                                     kUnit, this) < 0) {
             return false;
         }
         m_thread = std::thread([this] {
@@ -97,8 +97,7 @@ class FakeSystemd {
         SD_BUS_METHOD("StopUnit", "ss", "o", stopUnit, SD_BUS_VTABLE_UNPRIVILEGED),
         SD_BUS_VTABLE_END};
     static constexpr sd_bus_vtable kUnit[] = {
-        SD_BUS_VTABLE_START(0),
-        SD_BUS_PROPERTY("ActiveState", "s", activeState, 0, 0),
+        SD_BUS_VTABLE_START(0), SD_BUS_PROPERTY("ActiveState", "s", activeState, 0, 0),
         SD_BUS_VTABLE_END};
 
     sd_bus* m_bus = nullptr;

@@ -61,8 +61,9 @@ std::string readText(const std::filesystem::path& file) {
 NginxServer::NginxServer(std::filesystem::path root, std::string locations)
     : m_root(std::move(root)), m_locations(std::move(locations)) {
     if (::access(kNginx, X_OK) != 0) {
-        m_failure = "nginx is not installed (Debian package nginx-light; scripts/setup.sh "
-                    "installs it)";
+        m_failure =
+            "nginx is not installed (Debian package nginx-light; scripts/setup.sh "
+            "installs it)";
         return;
     }
     const std::string certs = (m_work / "certs").string();
@@ -92,11 +93,12 @@ bool NginxServer::start() {
     const std::string errorLog = (m_work / "error.log").string();
     m_pid = ::fork();
     if (m_pid == 0) {
-        const int output = ::open((m_work / "nginx.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int output =
+            ::open((m_work / "nginx.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(output, STDOUT_FILENO);
         ::dup2(output, STDERR_FILENO);
-        ::execl(kNginx, kNginx, "-p", prefix.c_str(), "-c", config.c_str(), "-e",
-                errorLog.c_str(), nullptr);
+        ::execl(kNginx, kNginx, "-p", prefix.c_str(), "-c", config.c_str(), "-e", errorLog.c_str(),
+                nullptr);
         ::_exit(127);
     }
     if (m_pid < 0 || !waitUntilListening()) {
@@ -168,7 +170,8 @@ std::vector<NginxRequest> NginxServer::requests() const {
         NginxRequest request;
         fields >> request.method >> request.uri >> request.status >> request.protocol;
         std::getline(fields >> std::ws, request.range);
-        if (request.range.size() >= 2) request.range = request.range.substr(1, request.range.size() - 2);
+        if (request.range.size() >= 2)
+            request.range = request.range.substr(1, request.range.size() - 2);
         requests.push_back(request);
     }
     return requests;
