@@ -4,7 +4,6 @@
 #include <ctime>
 
 #include "base/funtion_impl.h"
-#include "base/registry_roots.h"
 #include "base/settings.h"
 #include "download/download_environment.h"
 #include "download/download_impl.h"
@@ -12,7 +11,6 @@
 #include "download/proxy_config.h"
 #include "install/language_texts.h"
 #include "platform/desktop_shell.h"
-#include "report/usage_reporter.h"
 
 namespace app {
 namespace {
@@ -25,15 +23,16 @@ DownloadLimits probeLimits() {
 
 }  // namespace
 
-install::RunServices processRunServices(std::shared_ptr<const skin::SkinPackage> skin,
-                                        const platform::UserFolders& folders) {
+install::RunServices processRunServices(const WindowServices& window) {
     install::RunServices run;
-    run.report = reporterSink();
-    run.download = [](const std::string& address, const std::string& path,
-                      IProgressReceiver& progress) {
+    run.report = window.report;
+    run.download = [report = window.report](const std::string& address, const std::string& path,
+                                            IProgressReceiver& progress) {
+        DownloadEnvironment environment = DownloadEnvironment::program();
+        environment.report = report;
         // The facade reports to the one receiver of the process.
         setProgressReceiver(&progress);
-        const int result = CDownLoadImpl::SuperDownloadFile(address, path);
+        const int result = CDownLoadImpl::SuperDownloadFile(address, path, environment);
         setProgressReceiver(nullptr);
         return result;
     };
@@ -60,7 +59,8 @@ install::RunServices processRunServices(std::shared_ptr<const skin::SkinPackage>
         return static_cast<int>(tool.fetchHeaders(address, headers));
     };
     run.logProxyConfig = [] { GetIEProxyConfig(); };
-    run.languageText = [skin](const std::string& group, const std::string& key, int language) {
+    run.languageText = [skin = window.skin](const std::string& group, const std::string& key,
+                                            int language) {
         return skin ? install::languageText(*skin, group, key, language) : std::string();
     };
     run.openWebAddress = [](const std::string& address) { platform::openWebAddress(address); };
@@ -75,9 +75,9 @@ install::RunServices processRunServices(std::shared_ptr<const skin::SkinPackage>
         localtime_r(&now, &local);
         return local;
     };
-    run.folders = folders;
-    run.machineStore = [] { return base::registryStore(platform::RegistryRoot::Machine); };
-    run.userStore = [] { return base::registryStore(platform::RegistryRoot::User); };
+    run.folders = window.folders;
+    run.machineStore = window.machineStore;
+    run.userStore = window.userStore;
     return run;
 }
 

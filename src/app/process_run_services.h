@@ -4,13 +4,13 @@
 
 #include <memory>
 
+#include "app/window_services.h"
 #include "install/install_run.h"
-#include "skin/data/skin_package.h"
 
 namespace app {
 
-// skin: where the run's language texts come from.
-install::RunServices processRunServices(std::shared_ptr<const skin::SkinPackage> skin,
-                                        const platform::UserFolders& folders);
+// The run shares the window's skin (for its texts), event sink, folders and
+// stores; the rest is the download engine and the settings in force.
+install::RunServices processRunServices(const WindowServices& window);
 
 }  // namespace app

@@ -43,6 +43,7 @@ WindowServices processServices(std::string& error) {
         return std::make_unique<CConfigure>(downloaderId, languageId, siteId);
     };
     services.machineStore = [] { return base::registryStore(platform::RegistryRoot::Machine); };
+    services.userStore = [] { return base::registryStore(platform::RegistryRoot::User); };
     services.uiLanguageId = [] { return platform::userUiLanguageId(); };
     services.uiLocaleName = [] { return FuntionImpl::UiLocaleName(); };
     services.pickFolder = [](QWidget* owner) -> std::optional<QString> {
@@ -50,7 +51,7 @@ WindowServices processServices(std::string& error) {
         if (folder.isEmpty()) return std::nullopt;
         return folder;
     };
-    services.run = processRunServices(services.skin, services.folders);
+    services.run = processRunServices(services);
     services.stopService = [](const std::string& name) {
         return platform::stopService(name, {}, kServiceStopLimit);
     };

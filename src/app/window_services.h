@@ -38,6 +38,7 @@ struct WindowServices {
         makeConfigure;
     platform::UserFolders folders;
     std::function<platform::Registry()> machineStore;
+    std::function<platform::Registry()> userStore;
     std::function<std::uint16_t()> uiLanguageId;
     std::function<std::string()> uiLocaleName;
 

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QTimer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,6 +17,8 @@
 #include <vector>
 
 #include "app/install_ui_main_wnd.h"
+#include "app/message_box_wnd.h"
+#include "app/process_run_services.h"
 #include "config/fake_downloader_client.h"
 #include "skin/archive/embedded_skin.h"
 #include "skin/toolkit/skin_button.h"
@@ -38,6 +41,9 @@ struct Harness {
     int quits = 0;
     int exits = 0;
     int lockReleases = 0;
+    std::vector<std::filesystem::path> shownFiles;
+    std::vector<QString> plainMessages;
+    std::vector<std::string> openedAddresses;
     struct Product {
         std::int32_t siteId;
         std::string name;
@@ -79,12 +85,23 @@ struct Harness {
             });
         const auto store = dir / "machine.db";
         s.machineStore = [store] { return platform::Registry(store); };
+        const auto userStore = dir / "user.db";
+        s.userStore = [userStore] { return platform::Registry(userStore); };
         s.uiLanguageId = [this] { return uiLanguage; };
         s.uiLocaleName = [] { return std::string("English_United States"); };
         s.pickFolder = [this](QWidget*) { return pickedFolder; };
         s.quitMessageLoop = [this] { ++quits; };
         s.exitProcess = [this] { ++exits; };
         s.releaseInstanceLock = [this] { ++lockReleases; };
+        s.stopService = [](const std::string&) { return platform::ServiceStopResult::NoService; };
+        s.showInFileManager = [this](const std::filesystem::path& file) {
+            shownFiles.push_back(file);
+        };
+        s.showPlainMessage = [this](const QString& text) { plainMessages.push_back(text); };
+        s.run = app::processRunServices(s);
+        // Runs in tests are quick, and a wait for an installer short.
+        s.run.installerStepWait = std::chrono::milliseconds(50);
+        s.run.openWebAddress = [this](const std::string& url) { openedAddresses.push_back(url); };
         return s;
     }
 
@@ -118,9 +135,10 @@ struct Harness {
     }
 };
 
-// Runs the event loop until `done` holds or five seconds pass.
-inline bool processUntil(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(5000);
+// Runs the event loop until `done` holds or the time (five seconds unless
+// said) has passed.
+inline bool processUntil(const std::function<bool()>& done, int milliseconds = 5000) {
+    QDeadlineTimer deadline(milliseconds);
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
@@ -155,6 +173,34 @@ inline void click(const skin::SkinWindow& window, const char* name) {
     auto* button = window.find<skin::SkinButton>(name);
     ASSERT_TRUE(button) << name;
     button->click();
+}
+
+inline MessageBoxWnd* shownBox() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = dynamic_cast<MessageBoxWnd*>(widget); box && box->isVisible()) return box;
+    }
+    return nullptr;
+}
+
+// Runs `act` on the box once it shows. The box's modal loop runs inside
+// whatever processes events, so this polls from a timer instead of waiting;
+// a box that never shows fails the test instead of acting in a later one.
+inline void whenBoxShows(std::function<void(MessageBoxWnd&)> act) {
+    auto* timer = new QTimer;
+    timer->setInterval(10);
+    const QDeadlineTimer deadline(5000);
+    QObject::connect(timer, &QTimer::timeout, [timer, deadline, act = std::move(act)] {
+        MessageBoxWnd* box = shownBox();
+        if (!box && !deadline.hasExpired()) return;
+        timer->stop();
+        timer->deleteLater();
+        if (box) {
+            act(*box);
+        } else {
+            ADD_FAILURE() << "no message box showed";
+        }
+    });
+    timer->start();
 }
 
 }  // namespace apptest

@@ -18,36 +18,9 @@ namespace {
 
 using apptest::Event;
 using apptest::Harness;
+using apptest::whenBoxShows;
 
 constexpr int kFrench = 5;
-
-MessageBoxWnd* shownBox() {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* box = dynamic_cast<MessageBoxWnd*>(widget); box && box->isVisible()) return box;
-    }
-    return nullptr;
-}
-
-// Runs `act` on the box once it shows. The box's modal loop runs inside
-// whatever processes events, so this polls from a timer instead of waiting;
-// a box that never shows fails the test instead of acting in a later one.
-void whenBoxShows(std::function<void(MessageBoxWnd&)> act) {
-    auto* timer = new QTimer;
-    timer->setInterval(10);
-    const QDeadlineTimer deadline(5000);
-    QObject::connect(timer, &QTimer::timeout, [timer, deadline, act = std::move(act)] {
-        MessageBoxWnd* box = shownBox();
-        if (!box && !deadline.hasExpired()) return;
-        timer->stop();
-        timer->deleteLater();
-        if (box) {
-            act(*box);
-        } else {
-            ADD_FAILURE() << "no message box showed";
-        }
-    });
-    timer->start();
-}
 
 class MessageBoxes : public apptest::ShownWindow {
   protected:

@@ -7,6 +7,8 @@
 set -euo pipefail
 out=$1
 make_pe=$(realpath "$2")
+# shellcheck source=appended_signing.sh
+source "$(cd "$(dirname "$0")" && pwd)/appended_signing.sh"
 rm -rf "$out"
 mkdir -p "$out"
 cd "$out"
@@ -158,26 +160,8 @@ for i in $(seq 1 400); do echo "Quornhaven Oskra package payload line $i"; done 
 cp payload.bin payload-changed.bin
 flip payload-changed.bin 5
 
-# cms_sign SIG SIGNER [DIGEST [openssl cms options...]]
-cms_sign() {
-    local signature=$1 signer=$2 digest=${3:-sha256}
-    shift 2
-    shift $(($# > 0 ? 1 : 0))
-    openssl cms -sign -binary -in payload.bin -signer "$signer.pem" -inkey "$signer.key" \
-        -certfile "$signer-issuers.pem" -md "$digest" -nosmimecap -outform DER -out "$signature" "$@"
-}
-# append OUT DATA SIG: DATA, SIG, the information block and the marker.
-append() {
-    local output=$1 data=$2 signature=$3 length
-    length=$(stat -c %s "$signature")
-    {
-        cat "$data" "$signature"
-        printf '\0\0\2\0\0\0\0\0'
-        printf "\\$(printf %03o $((length >> 24 & 255)))\\$(printf %03o $((length >> 16 & 255)))"
-        printf "\\$(printf %03o $((length >> 8 & 255)))\\$(printf %03o $((length & 255)))"
-        printf '~Module signature appended~\n'
-    } >"$output"
-}
+# cms_sign SIG SIGNER [DIGEST [openssl cms options...]]: a signature of payload.bin.
+cms_sign() { cms_sign_data payload.bin "$@"; }
 # appended OUT DATA SIG: builds OUT and records the reference verdict.
 appended() {
     append "$1" "$2" "$3"

@@ -1,0 +1,206 @@
+// Runs through the window: Install pressed against the demo services, which
+// serve a signed stand-in installer, up to the finished page; the failure
+// forms and "Try again".
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app_test_support.h"
+#include "base/settings.h"
+#include "demo/demo_services.h"
+#include "install/language_texts.h"
+#include "skin/toolkit/skin_container.h"
+#include "skin/toolkit/skin_widgets.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Contains;
+using testing::ElementsAre;
+
+const std::string kPackage = "Brevantio_oskra.exe";
+// A run on loopback takes a second or two; sanitizers slow it down.
+constexpr int kRunLimitMs = 30000;
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string md5Of(const std::string& bytes) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
+    std::string hex;
+    char pair[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+        hex += pair;
+    }
+    return hex;
+}
+
+class InstallFlow : public testing::Test {
+  protected:
+    InstallFlow() {
+        // The stand-in installer, signed by the test PKI's code signer.
+        fs::create_directories(served.path());
+        const std::string sign = "bash '" QH_SIGN_APPENDED "' '" QH_SIGNATURE_FIXTURES "' '" +
+                                 std::string(QH_RECORDING_PROGRAM) + "' '" +
+                                 (served / kPackage).string() + "'";
+        EXPECT_EQ(std::system(sign.c_str()), 0);
+        package = readFile(served / kPackage);
+        services.start();
+        base::Settings settings = saved;
+        settings.trustAnchors = QH_SIGNATURE_FIXTURES "/roots.pem";
+        settings.signerPin.clear();
+        settings.exceptionUrl = services.origin() + "/api/exception/send";
+        base::overrideSettings(settings);
+        answer(md5Of(package));
+    }
+    ~InstallFlow() override { base::overrideSettings(saved); }
+
+    void answer(const std::string& md5) {
+        harness.configAnswer =
+            "<Downloader><Downloader_id>135</Downloader_id><Software_id>0</Software_id>"
+            "<Site_id>124</Site_id><Software_name>Quornhaven Oskra</Software_name>"
+            "<Software_version>1.0.0.0</Software_version><Process_name>oskra</Process_name>"
+            "<Download_url>" +
+            services.origin() + "/" + kPackage +
+            "</Download_url>"
+            "<Extra_download_url>https://www.quornhaven.com/downloads/extra/" +
+            kPackage + "</Extra_download_url><Md5>" + md5 +
+            "</Md5><Downloader_type>3</Downloader_type>"
+            "</Downloader>";
+    }
+    void startWindow() {
+        window = harness.start();
+        window->show();
+        window->setControlText("install_file_path_edit",
+                               QString::fromStdString((harness.dir / "apps").string()));
+    }
+    // Presses a button and lets the run go to its end.
+    void pressAndWait(const char* button) {
+        apptest::click(*window, button);
+        EXPECT_TRUE(apptest::processUntil(
+            [this] {
+                return window->m_nCloseMode == 1 && window->selectedTab("main_tablayout") == 0;
+            },
+            kRunLimitMs));
+        window->WaitForRun();
+        apptest::processPending();
+    }
+    fs::path workPackage() const {
+        return fs::canonical(harness.dir / "tmp") / "Brevantio_oskra" /
+               "Brevantio_oskra1.0.0.0.exe";
+    }
+    std::vector<std::string> downloadEvents() {
+        std::vector<std::string> texts;
+        for (const auto& e : harness.takeEvents()) {
+            if (e.category == "Download") texts.push_back(e.action + "|" + e.label);
+        }
+        return texts;
+    }
+
+    demo::Options servedFiles() const {
+        demo::Options options;
+        options.filesDir = served.path();
+        return options;
+    }
+
+    const base::Settings saved = base::settings();
+    testsupport::TempDir served;
+    demo::DemoServices services{servedFiles()};
+    apptest::Harness harness;
+    std::unique_ptr<InstallUIMainWnd> window;
+    std::string package;
+};
+
+TEST_F(InstallFlow, InstallRunsToTheFinishedPageWithStartShown) {
+    startWindow();
+    pressAndWait("install_btn");
+    EXPECT_EQ(window->WaitForRun(), install::InstallRun::End::Installed);
+    EXPECT_EQ(window->selectedTab("page_layout"), 1);
+    EXPECT_TRUE(window->isControlVisible("start_app"));
+    EXPECT_FALSE(window->isControlVisible("text_startshortcut"));
+    EXPECT_FALSE(window->isControlVisible("text_fail_retry"));
+    EXPECT_EQ(window->m_pProgress->value(), 100);
+    EXPECT_EQ(window->size(), QSize(kWindowWidth, kCompactHeight));
+    // The verified package ran with the switches, into the folder the checks chose.
+    const std::string installDir = (harness.dir / "apps" / "Quornhaven Oskra").string();
+    EXPECT_EQ(window->m_strInstallDir, installDir);
+    const std::string record = readFile(workPackage().string() + ".record");
+    EXPECT_NE(record.find("arg /DIR=" + installDir + "/\n"), std::string::npos) << record;
+    EXPECT_NE(record.find("arg /VERYSILENT\n"), std::string::npos);
+    EXPECT_EQ(readFile(workPackage()), package);
+    EXPECT_THAT(downloadEvents(),
+                ElementsAre("1.Launch|", "2.DownStart|", "3.Downloading...|First",
+                            "4.DownFinsh|First", "5.ProgramInstall|First", "6.ProgramFinsh|First"));
+    // Nothing was reported to the exception service.
+    for (const auto& request : services.requests()) {
+        EXPECT_NE(request.target, "/api/exception/send");
+    }
+}
+
+TEST_F(InstallFlow, ATamperedPackageIsReportedNeverRunAndRemovedByItsBox) {
+    package[100] ^= 1;
+    std::ofstream(served / kPackage, std::ios::binary) << package;
+    startWindow();
+    bool boxSeen = false;
+    apptest::whenBoxShows([&](MessageBoxWnd& box) {
+        boxSeen = true;
+        apptest::click(box, "btn_yes");
+    });
+    pressAndWait("install_btn");
+    EXPECT_TRUE(boxSeen);
+    EXPECT_EQ(window->WaitForRun(), install::InstallRun::End::SignatureFailed);
+    EXPECT_FALSE(fs::exists(workPackage().string() + ".record"));
+    bool reported = false;
+    for (const auto& request : services.requests()) {
+        if (request.target != "/api/exception/send") continue;
+        reported = true;
+        EXPECT_EQ(request.body, "pid=135&type=2&exception_code=MD5_Hash_Check_Fail_Cfg1");
+    }
+    EXPECT_TRUE(reported);
+    // The box's "btn_yes" had the package and its resume file deleted.
+    EXPECT_TRUE(apptest::processUntil([this] {
+        return !fs::exists(workPackage()) && !fs::exists(workPackage().string() + ".xml");
+    }));
+    EXPECT_TRUE(window->isControlVisible("text_fail_retry"));
+    EXPECT_TRUE(window->isControlVisible("img_warning"));
+}
+
+TEST_F(InstallFlow, TryAgainAfterAFailureRunsAgainAsARetry) {
+    services.stop();  // nothing answers: every attempt fails
+    startWindow();
+    int boxes = 0;
+    apptest::whenBoxShows([&](MessageBoxWnd& box) {
+        ++boxes;
+        apptest::click(box, "btn_yes");
+    });
+    pressAndWait("install_btn");
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(window->WaitForRun(), install::InstallRun::End::DownloadFailed);
+    EXPECT_EQ(window->controlText("start_app").toStdString(),
+              install::languageText(window->package(), "install_page", "retry_btn", 0));
+    EXPECT_THAT(downloadEvents(), Contains("8.DownFail|First"));
+
+    ASSERT_TRUE(services.start());  // a new port: the recorded address no longer answers
+    window->m_pConfig->downloadUrls = {services.origin() + "/" + kPackage};
+    window->m_pConfig->Download_url = window->m_pConfig->downloadUrls.front();
+    pressAndWait("start_app");
+    EXPECT_EQ(window->WaitForRun(), install::InstallRun::End::Installed);
+    const auto events = downloadEvents();
+    EXPECT_THAT(events, Contains("8-1.ClickTryAgain|First"));
+    EXPECT_THAT(events, Contains("3.Downloading...|Retry"));
+    EXPECT_THAT(events, Contains("6.ProgramFinsh|Retry"));
+    EXPECT_EQ(window->controlText("start_app").toStdString(),
+              install::languageText(window->package(), "install_page", "start_app", 0));
+}
+
+}  // namespace
