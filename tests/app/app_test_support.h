@@ -44,6 +44,8 @@ struct Harness {
     std::vector<std::filesystem::path> shownFiles;
     std::vector<QString> plainMessages;
     std::vector<std::string> openedAddresses;
+    // Changes to the run's services of the windows this harness makes.
+    std::function<void(install::RunServices&)> adjustRun;
     struct Product {
         std::int32_t siteId;
         std::string name;
@@ -102,6 +104,7 @@ struct Harness {
         // Runs in tests are quick, and a wait for an installer short.
         s.run.installerStepWait = std::chrono::milliseconds(50);
         s.run.openWebAddress = [this](const std::string& url) { openedAddresses.push_back(url); };
+        if (adjustRun) adjustRun(s.run);
         return s;
     }
 
