@@ -3,14 +3,12 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
 #include <string>
-#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -27,19 +25,30 @@ class PrivateBus {
         const auto socket = m_dir / "bus";
         m_address = "unix:path=" + socket.string();
         const std::string addressOption = "--address=" + m_address;
+        // The daemon prints its address once it accepts connections.
+        int ready[2];
+        if (::pipe(ready) != 0) {
+            m_failure = "no pipe for dbus-daemon";
+            return;
+        }
+        const std::string printOption = "--print-address=" + std::to_string(ready[1]);
         m_pid = ::fork();
         if (m_pid == 0) {
+            ::close(ready[0]);
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, STDOUT_FILENO);
             ::dup2(null, STDERR_FILENO);
-            ::execl(kDaemon, kDaemon, "--session", "--nofork", "--nopidfile", addressOption.c_str(),
-                    nullptr);
+            ::execl(kDaemon, kDaemon, "--session", "--nofork", "--nopidfile",
+                    addressOption.c_str(), printOption.c_str(), nullptr);
             ::_exit(127);
         }
-        for (int i = 0; i < 500 && !std::filesystem::exists(socket); ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        if (!std::filesystem::exists(socket)) m_failure = "dbus-daemon did not start";
+        ::close(ready[1]);
+        pollfd printed{ready[0], POLLIN, 0};
+        char line[512];
+        const bool answered =
+            ::poll(&printed, 1, 5000) > 0 && ::read(ready[0], line, sizeof line) > 0;
+        ::close(ready[0]);
+        if (!answered) m_failure = "dbus-daemon did not start";
     }
     ~PrivateBus() {
         if (m_pid > 0) {
