@@ -138,9 +138,28 @@ TEST_F(InstallFlow, InstallRunsToTheFinishedPageWithStartShown) {
     EXPECT_NE(record.find("arg /DIR=" + installDir + "/\n"), std::string::npos) << record;
     EXPECT_NE(record.find("arg /VERYSILENT\n"), std::string::npos);
     EXPECT_EQ(readFile(workPackage()), package);
-    EXPECT_THAT(downloadEvents(),
-                ElementsAre("1.Launch|", "2.DownStart|", "3.Downloading...|First",
-                            "4.DownFinsh|First", "5.ProgramInstall|First", "6.ProgramFinsh|First"));
+    // Phases 1 to 9 in order, as the collector gets them (engine details aside).
+    std::vector<std::string> run;
+    bool started = false;
+    for (const auto& e : harness.takeEvents()) {
+        started = started || e.action == "BeginDownload001";
+        const bool engine =
+            e.category == "GetSize" || e.category == "DownloadSpeed" ||
+            (e.category == "DownloaderInfo00" && e.action.starts_with("DownloadRate"));
+        if (started && !engine && e.action != "TotalRequestTimes") {
+            run.push_back(e.category + "|" + e.action + "|" + e.label);
+        }
+    }
+    ASSERT_EQ(run.size(), 10u) << testing::PrintToString(run);
+    EXPECT_THAT(std::vector(run.begin(), run.begin() + 2),
+                ElementsAre("DownloaderInfo|BeginDownload001|", "Download|3.Downloading...|First"));
+    EXPECT_THAT(run[2], testing::StartsWith("DownloadTime|Server|"));
+    EXPECT_THAT(
+        std::vector(run.begin() + 3, run.begin() + 9),
+        ElementsAre("DownloaderInfo00|DownloadSuccess001|", "DownloaderInfo|BeginInstall001|",
+                    "Download|4.DownFinsh|First", "Download|5.ProgramInstall|First",
+                    "DownloaderInfo00|InstallFinish001|", "Download|6.ProgramFinsh|First"));
+    EXPECT_THAT(run[9], testing::StartsWith("DownloaderInfo00|InstalllProgramTime|"));
     // Nothing was reported to the exception service.
     for (const auto& request : services.requests()) {
         EXPECT_NE(request.target, "/api/exception/send");
