@@ -1,6 +1,7 @@
 // Product records for the installation rules.
 #pragma once
 
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,18 @@ inline std::unique_ptr<CConfigure> record(const Product& product = {}) {
     config->Software_name = product.name;
     config->Software_version = product.version;
     return config;
+}
+
+// 3 October 2022, 14:15:02 local time.
+inline std::tm octoberAfternoon() {
+    std::tm local{};
+    local.tm_year = 2022 - 1900;
+    local.tm_mon = 9;
+    local.tm_mday = 3;
+    local.tm_hour = 14;
+    local.tm_min = 15;
+    local.tm_sec = 2;
+    return local;
 }
 
 }  // namespace installtest

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "install_test_support.h"
+
 namespace {
 
 TEST(InstallerLanguage, OneCodePerLanguageWithTheJapaneseRule) {
@@ -17,14 +19,8 @@ TEST(InstallerLanguage, OneCodePerLanguageWithTheJapaneseRule) {
 }
 
 TEST(InstallerLogFile, CarriesTheProductAndTheLocalTime) {
-    std::tm local{};
-    local.tm_year = 2022 - 1900;
-    local.tm_mon = 9;
-    local.tm_mday = 3;
-    local.tm_hour = 14;
-    local.tm_min = 15;
-    local.tm_sec = 2;
-    EXPECT_EQ(install::installerLogFileName("Oskra", local), "Oskra_Setup_20221003141502.log");
+    EXPECT_EQ(install::installerLogFileName("Oskra", installtest::octoberAfternoon()),
+              "Oskra_Setup_20221003141502.log");
 }
 
 TEST(InstallerCommand, InnoSetupAndNsisForms) {

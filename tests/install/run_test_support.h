@@ -137,16 +137,7 @@ struct RunFixture {
         };
         services.openWebAddress = [this](const std::string& url) { opened.push_back(url); };
         services.tickCount = [this] { return clock; };
-        services.localTime = [] {
-            std::tm local{};
-            local.tm_year = 2022 - 1900;
-            local.tm_mon = 9;
-            local.tm_mday = 3;
-            local.tm_hour = 14;
-            local.tm_min = 15;
-            local.tm_sec = 2;
-            return local;
-        };
+        services.localTime = [] { return installtest::octoberAfternoon(); };
         const std::map<std::string, std::string> env{{"TMPDIR", (dir / "tmp").string()},
                                                      {"HOME", (dir / "home").string()}};
         services.folders =

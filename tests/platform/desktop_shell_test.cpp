@@ -12,6 +12,7 @@
 #include <fstream>
 #include <mutex>
 
+#include "support/bus_service.h"
 #include "support/private_bus.h"
 #include "support/temp_dir.h"
 
@@ -82,25 +83,13 @@ class FakeFileManager {
             SD_BUS_VTABLE_START(0),
             SD_BUS_METHOD("ShowItems", "ass", "", showItems, SD_BUS_VTABLE_UNPRIVILEGED),
             SD_BUS_VTABLE_END};
-        if (sd_bus_new(&m_bus) < 0 || sd_bus_set_address(m_bus, address.c_str()) < 0 ||
-            sd_bus_set_bus_client(m_bus, 1) < 0 || sd_bus_start(m_bus) < 0 ||
-            sd_bus_request_name(m_bus, "org.freedesktop.FileManager1", 0) < 0 ||
-            sd_bus_add_object_vtable(m_bus, nullptr, "/org/freedesktop/FileManager1",
-                                     "org.freedesktop.FileManager1", kVtable, this) < 0) {
+        if (!m_service.connect(address, "org.freedesktop.FileManager1") ||
+            !m_service.serve("/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
+                             kVtable, this)) {
             return false;
         }
-        m_thread = std::thread([this] {
-            while (!m_stop) {
-                if (sd_bus_process(m_bus, nullptr) > 0) continue;
-                sd_bus_wait(m_bus, 20000);
-            }
-        });
+        m_service.run();
         return true;
-    }
-    ~FakeFileManager() {
-        m_stop = true;
-        if (m_thread.joinable()) m_thread.join();
-        if (m_bus) sd_bus_flush_close_unref(m_bus);
     }
     std::vector<std::string> shown() {
         std::lock_guard lock(m_lock);
@@ -121,11 +110,9 @@ class FakeFileManager {
         return sd_bus_reply_method_return(call, "");
     }
 
-    sd_bus* m_bus = nullptr;
     std::mutex m_lock;
     std::vector<std::string> m_shown;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
+    testsupport::BusService m_service;  // last: its thread calls showItems
 };
 
 TEST_F(DesktopShell, TheFileManagerShowsTheFileSelected) {

@@ -326,7 +326,9 @@ void checkDamagedStores(bool permissionCases) {
     }
 }
 
-TEST(RegistryDamageTest, DamagedStoresReadAbsentAndRefuseWrites) { checkDamagedStores(false); }
+TEST(RegistryDamageTest, DamagedStoresReadAbsentAndRefuseWrites) {
+    checkDamagedStores(false);
+}
 
 TEST(RegistryDamageTest, InaccessibleStoresReadAbsentAndRefuseWrites) {
     if (geteuid() == 0) GTEST_SKIP() << "root ignores file permissions";
@@ -348,11 +350,12 @@ TEST(RegistryRecoveryTest, WriterKilledMidTransactionLeavesTheStoreReadable) {
         sqlite3* db = nullptr;
         sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
         // A tiny cache makes the uncommitted pages spill into the database file.
-        const int rc = sqlite3_exec(db,
-                                    "PRAGMA cache_size=1; BEGIN IMMEDIATE; CREATE TABLE filler(x);"
-                                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
-                                    "WHERE i < 500) INSERT INTO filler SELECT randomblob(4000) FROM n;",
-                                    nullptr, nullptr, nullptr);
+        const int rc =
+            sqlite3_exec(db,
+                         "PRAGMA cache_size=1; BEGIN IMMEDIATE; CREATE TABLE filler(x);"
+                         "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n "
+                         "WHERE i < 500) INSERT INTO filler SELECT randomblob(4000) FROM n;",
+                         nullptr, nullptr, nullptr);
         _exit(rc == SQLITE_OK ? 0 : 1);  // dies without COMMIT or close
     }
     int status = 0;

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 
+#include "support/bus_service.h"
 #include "support/private_bus.h"
 
 namespace {
@@ -33,30 +34,17 @@ class FakeSystemd {
     std::atomic<int> stops{0};
 
     bool start(const std::string& address) {
-        if (sd_bus_new(&m_bus) < 0 || sd_bus_set_address(m_bus, address.c_str()) < 0 ||
-            sd_bus_set_bus_client(m_bus, 1) < 0 || sd_bus_start(m_bus) < 0 ||
-            sd_bus_request_name(m_bus, "org.freedesktop.systemd1", 0) < 0 ||
-            sd_bus_add_object_vtable(m_bus, nullptr, "/org/freedesktop/systemd1",
-                                     "org.freedesktop.systemd1.Manager", kManager, this) < 0) {
+        if (!m_service.connect(address, "org.freedesktop.systemd1") ||
+            !m_service.serve("/org/freedesktop/systemd1", "org.freedesktop.systemd1.Manager",
+                             kManager, this)) {
             return false;
         }
         if (unitObject &&
-            sd_bus_add_object_vtable(m_bus, nullptr, kUnitPath, "org.freedesktop.systemd1.Unit",
-                                     kUnit, this) < 0) {
+            !m_service.serve(kUnitPath, "org.freedesktop.systemd1.Unit", kUnit, this)) {
             return false;
         }
-        m_thread = std::thread([this] {
-            while (!m_stop) {
-                if (sd_bus_process(m_bus, nullptr) > 0) continue;
-                sd_bus_wait(m_bus, 20000);
-            }
-        });
+        m_service.run();
         return true;
-    }
-    ~FakeSystemd() {
-        m_stop = true;
-        if (m_thread.joinable()) m_thread.join();
-        if (m_bus) sd_bus_flush_close_unref(m_bus);
     }
     std::string currentState() {
         std::lock_guard lock(m_lock);
@@ -100,10 +88,8 @@ class FakeSystemd {
         SD_BUS_VTABLE_START(0), SD_BUS_PROPERTY("ActiveState", "s", activeState, 0, 0),
         SD_BUS_VTABLE_END};
 
-    sd_bus* m_bus = nullptr;
     std::mutex m_lock;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
+    testsupport::BusService m_service;  // last: its thread calls the handlers above
 };
 
 class ServiceStop : public testing::Test {

@@ -38,8 +38,8 @@ class PrivateBus {
             const int null = ::open("/dev/null", O_WRONLY);
             ::dup2(null, STDOUT_FILENO);
             ::dup2(null, STDERR_FILENO);
-            ::execl(kDaemon, kDaemon, "--session", "--nofork", "--nopidfile",
-                    addressOption.c_str(), printOption.c_str(), nullptr);
+            ::execl(kDaemon, kDaemon, "--session", "--nofork", "--nopidfile", addressOption.c_str(),
+                    printOption.c_str(), nullptr);
             ::_exit(127);
         }
         ::close(ready[1]);
