@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "download/libcurl_tool.h"
 #include "install/failure_report.h"
 #include "install/pre_install_checks.h"
 #include "install/stale_download.h"
