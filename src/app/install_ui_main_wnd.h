@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/screen_size.h"
+#include "app/slide_animator.h"
 #include "app/window_services.h"
 #include "config/configure.h"
 #include "install/install_run.h"
@@ -72,6 +73,13 @@ class InstallUIMainWnd : public skin::SkinWindow, public install::InstallView {
 
     std::string GetAdviceUrl() const;
     void StopSlideTimer();
+
+    // The slideshow of the running page, from picture 1.
+    void StartSlideshow();
+    // 0: the number of pictures, 1: their width, 2: their height; else 0.
+    int GetSlideMetric(int kind) const;
+    void RepaintSlideDots();
+    const SlideAnimator* slideAnimator() const { return m_pSlideAnimator.get(); }
 
     // A run: the checks, the running page and the worker; 0 started, -1
     // refused (the check has shown why) or a run still going.
@@ -157,18 +165,22 @@ class InstallUIMainWnd : public skin::SkinWindow, public install::InstallView {
     int m_nSlideCount = 0;
     int m_nSlideInterval = 0;
     int m_nSlidePos = 0;
+    std::unique_ptr<SlideAnimator> m_pSlideAnimator;
 
   protected:
     void initWindow() override;
     void notify(const skin::Notification& notification) override;
     bool handleMessage(const skin::WindowMessage& message) override;
     bool onSystemClose() override;
+    void onTimer(int id) override;
 
   private:
     // Start-up.
     void InitWindow();
     void lookUpControls();
-    int countSlidePictures() const;
+    // The slideshow.
+    int CountSlideImages() const;
+    void onSlideDotSelected(const QString& dot);
     std::string configureLabel(const char* name) const;
     std::int32_t numericLabel(const char* name) const;
     void loadConfiguration(std::int32_t siteId, std::int32_t languageId);

@@ -11,6 +11,8 @@ void InstallUIMainWnd::notify(const skin::Notification& notification) {
         onClick(notification);
     } else if (notification.type == QLatin1String("itemselect")) {
         onItemSelect(notification);
+    } else if (notification.type == QLatin1String("selectchanged")) {
+        onSlideDotSelected(notification.sender);
     }
 }
 
@@ -32,6 +34,10 @@ void InstallUIMainWnd::onClick(const skin::Notification& notification) {
         onInstallClick();
     } else if (sender == QLatin1String("start_app")) {
         onStartAppClick();
+    } else if (sender.startsWith(QLatin1String("image_play_option"))) {
+        // A click on the dot already selected changes nothing but the period.
+        auto* dot = find<skin::SkinOption>(sender);
+        if (dot && dot->isSelected()) onSlideDotSelected(sender);
     } else if (sender == QLatin1String("install_setting")) {
         applyPanelStep(install::pressSettings(m_panels, selectedTab("set_layout")));
     }

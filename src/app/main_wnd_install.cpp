@@ -65,6 +65,7 @@ int InstallUIMainWnd::StartInstall() {
     m_runActive = true;
     m_worker = std::thread(&InstallUIMainWnd::InstallThreadFunc, this, runInput());
     setControlBackground("backgroudlayout", kRunningBackground);
+    StartSlideshow();
     return 0;
 }
 

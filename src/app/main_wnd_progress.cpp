@@ -1,5 +1,5 @@
-// What the installation worker shows while a run goes on: progress, the
-// address offered for a direct download, and the slideshow timers. These
+// What the installation worker shows while a run goes on: progress and the
+// address offered for a direct download. These
 // are called from the worker's thread; widgets change on the UI thread, in
 // the order of the calls.
 #include <QMetaObject>
@@ -9,14 +9,6 @@
 #include "base/printf_template.h"
 #include "install/progress_rules.h"
 #include "skin/toolkit/skin_widgets.h"
-
-namespace {
-
-constexpr int kSlideTimer = 2000;
-constexpr int kSlideTimerHelper = 1000;
-constexpr int kSlideTimerHelperPeriodMs = 1000;
-
-}  // namespace
 
 void InstallUIMainWnd::onUiThread(std::function<void()> work, Qt::ConnectionType fromOtherThread) {
     if (QThread::currentThread() == thread()) {
@@ -46,18 +38,4 @@ void InstallUIMainWnd::SetAdviceUrl(const std::string& url) {
 std::string InstallUIMainWnd::GetAdviceUrl() const {
     std::lock_guard lock(m_adviceUrlLock);
     return m_strAdviceUrl;
-}
-
-void InstallUIMainWnd::EnableSlideTimer(bool on) {
-    onUiThread([this, on] {
-        if (!on) {
-            stopSkinTimer(kSlideTimerHelper);
-        } else if (m_nSlideCount > 1) {
-            startSkinTimer(kSlideTimerHelper, kSlideTimerHelperPeriodMs);
-        }
-    });
-}
-
-void InstallUIMainWnd::StopSlideTimer() {
-    onUiThread([this] { stopSkinTimer(kSlideTimer); });
 }

@@ -40,7 +40,7 @@ void InstallUIMainWnd::initWindow() {
 
 void InstallUIMainWnd::InitWindow() {
     m_bRetry = false;
-    m_nSlideCount = countSlidePictures();
+    m_nSlideCount = CountSlideImages();
     setDisabledTextColor(kDisabledText);
     lookUpControls();
     for (const char* name : {"text_fail_retry", "text_fail_advice", "img_warning"})
@@ -99,7 +99,7 @@ void InstallUIMainWnd::lookUpControls() {
     }
 }
 
-int InstallUIMainWnd::countSlidePictures() const {
+int InstallUIMainWnd::CountSlideImages() const {
     int count = 0;
     while (package().find("skin/anima/" + std::to_string(count + 1) + ".png")) ++count;
     return count;
