@@ -58,8 +58,9 @@ class InstallUIMainWnd : public skin::SkinWindow, public install::InstallView {
 
     void RequestClose();
     void SetCompactHeight(bool compact);
+    // Download progress mapped onto the bar; safe from any thread.
+    void UpdateProgress(std::int64_t downloaded, std::int64_t total);
     // InstallView; safe from any thread.
-    void UpdateProgress(std::int64_t downloaded, std::int64_t total) override;
     void ShowProgress(float percent) override;
     void SetAdviceUrl(const std::string& url) override;
     void EnableSlideTimer(bool on) override;

@@ -23,9 +23,11 @@ void InstallUIMainWnd::onStartAppClick() {
         return;
     }
     if (!FuntionImpl::EndsWithExe(m_pConfig->Extra_download_url)) {
-        // The run fetched a file, not an installer: show where it is.
-        m_services.showInFileManager(std::filesystem::path(m_strDownloadDir) /
-                                     GetPackageFileName());
+        // The run fetched a file, not an installer: show it where the run put it.
+        std::string workFolder;
+        if (!PrepareDownloadFolder(workFolder)) workFolder.clear();
+        m_services.showInFileManager(
+            install::packagePath(*m_pConfig, workFolder, m_strDownloadDir));
         return;
     }
     if (install::willShowNetFrameCheck(GetInstallDir(), m_services.machineStore())) {
@@ -40,7 +42,7 @@ void InstallUIMainWnd::onStartAppClick() {
 void InstallUIMainWnd::LaunchProduct() {
     const std::string commandLine = "\"" + GetProductExePath() + "\"";
     report("Download", "9.StartWindow", std::to_string(m_nGifDuration), m_nGifDuration == 0);
-    // The waiting window of a non-zero duration starts the product itself.
+    // Until the waiting window exists every duration starts the product here.
     if (install::startTargetMainExe(commandLine, m_services.report) == -1) {
         m_services.showPlainMessage(QString::fromStdString(install::languageText(
             package(), "message_page", "ClickShortcutToLaunchText", m_nLanguage)));

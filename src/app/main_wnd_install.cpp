@@ -1,5 +1,6 @@
 // Starting a run: the Install button, the checks before a run, the running
 // page and the worker that runs it.
+#include <QCoreApplication>
 #include <filesystem>
 
 #include "app/install_ui_main_wnd.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr int kRunningPage = 1;
 constexpr int kFinishedBlock = 1;
 constexpr const char* kRunningBackground = "skin/backgroud_complete.png";
+constexpr int kRunWaitStepMs = 20;
 
 // The product's background service, by Software_id.
 const char* serviceOf(std::int32_t softwareId) {
@@ -32,7 +34,7 @@ const char* serviceOf(std::int32_t softwareId) {
 }  // namespace
 
 InstallUIMainWnd::~InstallUIMainWnd() {
-    if (m_worker.joinable()) m_worker.join();
+    WaitForRun();
 }
 
 void InstallUIMainWnd::onInstallClick() {
@@ -91,14 +93,22 @@ void InstallUIMainWnd::InstallThreadFunc(install::RunInput input) {
 }
 
 std::optional<install::InstallRun::End> InstallUIMainWnd::WaitForRun() {
+    // The run may be waiting for the UI thread (a box, a queued change).
+    while (m_runActive) QCoreApplication::processEvents(QEventLoop::AllEvents, kRunWaitStepMs);
     if (m_worker.joinable()) m_worker.join();
     return m_lastEnd;
 }
 
 bool InstallUIMainWnd::AppIsRunning() {
-    if (!install::runningProduct(m_pConfig->Process_name)) return true;
-    ShowMessageBox(install::MessageKind::ProductRunning);
-    return false;
+    switch (install::productProcessState(m_pConfig->Process_name)) {
+        case install::ProcessState::NotRunning:
+            return true;
+        case install::ProcessState::Running:
+            ShowMessageBox(install::MessageKind::ProductRunning);
+            return false;
+        default:
+            return false;  // the process list cannot be read: no run, no message
+    }
 }
 
 bool InstallUIMainWnd::CheckInstallPath() {
@@ -138,9 +148,14 @@ int InstallUIMainWnd::StopProductServices() {
     return static_cast<int>(m_services.stopService(service));
 }
 
+// A relative path would mean something else to the installer and to the
+// product's start: it is taken from Setup's working folder once, here.
 std::string InstallUIMainWnd::GetInstallDir() const {
-    return install::installDirFromEdit(controlText("install_file_path_edit").toStdString(),
-                                       m_strProductFolder);
+    const std::string folder = install::installDirFromEdit(
+        controlText("install_file_path_edit").toStdString(), m_strProductFolder);
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(folder, error);
+    return error ? folder : absolute.string();
 }
 
 std::string InstallUIMainWnd::runLabel() const {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -55,6 +56,9 @@ void scheduleScreenshot(InstallUIMainWnd& window) {
 }  // namespace
 
 void runSetup(int argc, char** argv) {
+    // The installer's end is read from its exit status: children must not be
+    // reaped behind our back, whatever the caller left ignored.
+    std::signal(SIGCHLD, SIG_DFL);
     if (!install::isDebugCommandLine(argc, argv)) discardStandardOutput();
     std::fputs("test", stdout);
     std::fflush(stdout);

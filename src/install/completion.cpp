@@ -64,8 +64,9 @@ bool writeUserValue(const platform::Registry& userStore, const char* key, const 
 std::optional<std::string> productUninstallKey(const platform::Registry& machineStore,
                                                const std::string& softwareName,
                                                InstallerKind kind) {
-    const std::string name =
-        kind == InstallerKind::InnoSetup ? "{" + softwareName + "}_is1" : softwareName;
+    // One key below the parent, whatever separators the name holds.
+    const std::string product = safePathComponent(softwareName);
+    const std::string name = kind == InstallerKind::InnoSetup ? "{" + product + "}_is1" : product;
     if (machineStore.openKey(kWowUninstall)) {
         return "SOFTWARE\\Wow6432Node\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + name;
     }

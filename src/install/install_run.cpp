@@ -11,6 +11,7 @@
 #include "base/funtion_impl.h"
 #include "download/cdn_address.h"
 #include "install/path_rules.h"
+#include "install/progress_rules.h"
 #include "install/source_selection.h"
 #include "install/stale_download.h"
 
@@ -19,16 +20,18 @@ namespace {
 
 constexpr int kDownloadAttempts = 4;
 
-// Download progress on its way to the window.
+// Download progress on its way to the window's bar.
 class ProgressToView : public IProgressReceiver {
   public:
-    explicit ProgressToView(InstallView& view) : m_view(view) {}
+    ProgressToView(InstallView& view, std::int32_t downloaderType)
+        : m_view(view), m_downloaderType(downloaderType) {}
     void UpdateProgress(std::int64_t downloaded, std::int64_t total) override {
-        m_view.UpdateProgress(downloaded, total);
+        m_view.ShowProgress(progressPercent(downloaded, total, m_downloaderType));
     }
 
   private:
     InstallView& m_view;
+    std::int32_t m_downloaderType;
 };
 
 // The box each failed result shows; -1 and anything unexpected is the
@@ -101,17 +104,13 @@ std::string InstallRun::chooseAddress() {
 void InstallRun::makePaths(Paths& paths) {
     const CConfigure& product = *m_input.product;
     paths.installer = FuntionImpl::EndsWithExe(product.Extra_download_url);
-    const std::string fileName = packageFileName(product);
-    // Without a download folder of its own a plain file stays in the work
-    // folder, never in the root of the file system.
-    const bool downloadDirUsable = !paths.installer && !m_input.downloadDir.empty();
-    paths.package = (downloadDirUsable ? m_input.downloadDir + "/" : paths.workFolder) + fileName;
+    paths.package = packagePath(product, paths.workFolder, m_input.downloadDir);
     cleanStaleDownload(paths.package, product.Software_version, product.Md5, product.Md5_extra);
 }
 
 int InstallRun::download(const std::string& chosen, const std::string& package) {
     m_view.EnableSlideTimer(true);
-    ProgressToView progress(m_view);
+    ProgressToView progress(m_view, m_input.product->Downloader_type);
     m_cdn = isCdnAddress(chosen);
     report("Download", "3.Downloading...", runLabel());
     int result = -1;

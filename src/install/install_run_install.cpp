@@ -27,17 +27,18 @@ bool makeOwnerExecutable(const std::string& package) {
     return !error;
 }
 
+// "exit<status>"; a death by signal n is status 128 + n, as shells show it.
 std::string exitLabel(const platform::ExitStatus& status) {
-    return (status.exited ? "exit" : "signal") + std::to_string(status.code);
+    return "exit" + std::to_string(status.exited ? status.code : 128 + status.code);
 }
 
 }  // namespace
 
 InstallRun::End InstallRun::finishDownloadOnly() {
     m_view.ShowProgress(kComplete);
-    saveInstalledLanguage(m_services.machineStore(), m_services.userStore(), m_input.downloaderId,
-                          m_input.language, m_input.product->Software_name,
-                          m_services.installerKind);
+    saveInstalledLanguage(m_services.machineStore(), m_services.userStore(),
+                          m_input.product->Downloader_id, m_input.language,
+                          m_input.product->Software_name, m_services.installerKind);
     m_view.EndRun();
     LOG(INFO) << "APP DownloaderSucceed";
     return End::NotAnInstaller;
@@ -71,7 +72,8 @@ InstallRun::End InstallRun::verifyAndInstall(const Paths& paths) {
 
 InstallRun::End InstallRun::install(const Paths& paths) {
     const CConfigure& product = *m_input.product;
-    const std::string languageCode = installerLanguageCode(m_input.language, m_input.downloaderId);
+    const std::string languageCode =
+        installerLanguageCode(m_input.language, product.Downloader_id);
     const std::filesystem::path temp = m_services.folders.temp();
     const std::filesystem::path logFile =
         temp.empty() ? std::filesystem::path()
@@ -124,9 +126,9 @@ InstallRun::End InstallRun::complete(int steps) {
         LOG(INFO) << " Open Url: " << m_input.productPageUrl;
         m_services.openWebAddress(m_input.productPageUrl);
     }
-    saveInstalledLanguage(m_services.machineStore(), m_services.userStore(), m_input.downloaderId,
-                          m_input.language, m_input.product->Software_name,
-                          m_services.installerKind);
+    saveInstalledLanguage(m_services.machineStore(), m_services.userStore(),
+                          m_input.product->Downloader_id, m_input.language,
+                          m_input.product->Software_name, m_services.installerKind);
     m_view.EndRun();
     m_view.ShowStartChoice(m_input.needStart == 1, m_input.needStart == 0);
     const double minutes =

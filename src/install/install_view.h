@@ -2,7 +2,6 @@
 // own thread; the window applies each on its UI thread, in call order.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
 #include "install/message_kind.h"
@@ -13,8 +12,6 @@ class InstallView {
   public:
     virtual ~InstallView() = default;
 
-    // Download progress: the bar and "install_label" follow the bytes.
-    virtual void UpdateProgress(std::int64_t downloaded, std::int64_t total) = 0;
     // "install_label" (the language's progress template with percent) and
     // the progress bar.
     virtual void ShowProgress(float percent) = 0;

@@ -102,4 +102,11 @@ std::optional<std::filesystem::path> prepareWorkFolder(const CConfigure& config,
     return folder;
 }
 
+std::string packagePath(const CConfigure& config, const std::string& workFolder,
+                        const std::string& downloadDir) {
+    const bool installer = FuntionImpl::EndsWithExe(config.Extra_download_url);
+    const std::string folder = installer || downloadDir.empty() ? workFolder : downloadDir + "/";
+    return folder + packageFileName(config);
+}
+
 }  // namespace install

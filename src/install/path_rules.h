@@ -60,4 +60,10 @@ std::optional<DefaultPaths> initDefaultPaths(const CConfigure& config,
 std::optional<std::filesystem::path> prepareWorkFolder(const CConfigure& config,
                                                        const platform::UserFolders& folders);
 
+// Where a run puts the package: an installer in the work folder (which ends
+// in "/"), any other file in the download folder, or in the work folder
+// when there is no download folder (never in the root of the file system).
+std::string packagePath(const CConfigure& config, const std::string& workFolder,
+                        const std::string& downloadDir);
+
 }  // namespace install

@@ -21,15 +21,17 @@ std::string installDirFromEdit(const std::string& editText, const std::string& p
     return folder;
 }
 
-std::optional<platform::ProcessEntry> runningProduct(const std::string& processName,
-                                                     const std::filesystem::path& procRoot) {
-    if (processName.empty()) return std::nullopt;
+ProcessState productProcessState(const std::string& processName,
+                                 const std::filesystem::path& procRoot) {
+    std::error_code error;
+    if (!std::filesystem::is_directory(procRoot, error)) return ProcessState::Unknown;
+    if (processName.empty()) return ProcessState::NotRunning;
     for (const auto& process : platform::listProcesses(procRoot)) {
         if (process.executableName != processName) continue;
         LOG(INFO) << process.executableName << "," << processName << "ID:" << process.pid;
-        return process;
+        return ProcessState::Running;
     }
-    return std::nullopt;
+    return ProcessState::NotRunning;
 }
 
 bool hasRoomFor(const std::filesystem::path& folder) {

@@ -23,10 +23,13 @@ inline constexpr std::uint64_t kRequiredFreeBytes = 314572800;
 // (an empty productFolder counts as contained).
 std::string installDirFromEdit(const std::string& editText, const std::string& productFolder);
 
-// The first process running the product's executable, logged; nothing when
-// none runs. An empty name matches nothing.
-std::optional<platform::ProcessEntry> runningProduct(
-    const std::string& processName, const std::filesystem::path& procRoot = "/proc");
+enum class ProcessState { NotRunning, Running, Unknown };
+
+// Whether a process runs the product's executable (the first one found is
+// logged); Unknown when the process list cannot be read. An empty name
+// matches nothing.
+ProcessState productProcessState(const std::string& processName,
+                                 const std::filesystem::path& procRoot = "/proc");
 
 // The file system of folder (or of its nearest existing ancestor) gives the
 // user more than kRequiredFreeBytes.

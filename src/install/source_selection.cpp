@@ -6,6 +6,7 @@
 
 #include "config/configure.h"
 #include "download/cdn_address.h"
+#include "install/path_rules.h"
 
 namespace install {
 namespace {
@@ -51,7 +52,9 @@ std::string checkRemotePath(const std::vector<std::string>& candidates, bool cdn
 }
 
 UninstallValues::UninstallValues(platform::Registry machineStore, std::string softwareName)
-    : m_store(std::move(machineStore)), m_key(kUninstallParent + softwareName) {}
+    : m_store(std::move(machineStore)),
+      // One key below the parent, whatever separators the name holds.
+      m_key(kUninstallParent + safePathComponent(softwareName)) {}
 
 std::optional<std::string> UninstallValues::read(const std::string& name) const {
     const auto key = m_store.openKey(m_key);

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <thread>
 
 extern char** environ;
@@ -42,6 +43,36 @@ class SpawnActions {
     bool m_ok = false;
 };
 
+// A child starts with no signal blocked and none ignored, whatever the
+// spawning thread had.
+class SpawnAttributes {
+  public:
+    SpawnAttributes() {
+        m_ok = posix_spawnattr_init(&m_attributes) == 0;
+        if (!m_ok) return;
+        sigset_t none;
+        sigset_t all;
+        sigemptyset(&none);
+        sigfillset(&all);
+        m_ok = posix_spawnattr_setsigmask(&m_attributes, &none) == 0 &&
+               posix_spawnattr_setsigdefault(&m_attributes, &all) == 0 &&
+               posix_spawnattr_setflags(&m_attributes,
+                                        POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+    }
+    ~SpawnAttributes() { posix_spawnattr_destroy(&m_attributes); }
+    SpawnAttributes(const SpawnAttributes&) = delete;
+    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+    const posix_spawnattr_t* get() const { return m_ok ? &m_attributes : nullptr; }
+
+  private:
+    posix_spawnattr_t m_attributes{};
+    bool m_ok = false;
+};
+
+// A child already reaped by someone else (SIGCHLD ignored by whoever
+// started us) has ended with a status nobody can know.
+constexpr ExitStatus kUnknownEnd{false, 0};
+
 ExitStatus statusOf(int raw) {
     if (WIFEXITED(raw)) return {true, WEXITSTATUS(raw)};
     return {false, WIFSIGNALED(raw) ? WTERMSIG(raw) : 0};
@@ -63,7 +94,9 @@ std::optional<ChildProcess> ChildProcess::start(const std::filesystem::path& pro
     for (auto& argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
-    error = posix_spawn(&pid, programText.c_str(), actions.get(), nullptr, argv.data(), environ);
+    const SpawnAttributes attributes;
+    error = posix_spawn(&pid, programText.c_str(), actions.get(), attributes.get(), argv.data(),
+                        environ);
     if (error != 0) return std::nullopt;
     return ChildProcess(pid);
 }
@@ -79,7 +112,11 @@ std::optional<ExitStatus> ChildProcess::waitFor(std::chrono::milliseconds timeou
             ready = ::poll(&ended, 1, static_cast<int>(timeout.count()));
         } while (ready < 0 && errno == EINTR);
         ::close(pidfd);
-        if (ready > 0 && ::waitpid(m_pid, &raw, WNOHANG) == m_pid) m_status = statusOf(raw);
+        if (ready > 0) {
+            const pid_t done = ::waitpid(m_pid, &raw, WNOHANG);
+            if (done == m_pid) m_status = statusOf(raw);
+            if (done < 0 && errno == ECHILD) m_status = kUnknownEnd;
+        }
         return m_status;
     }
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -87,6 +124,10 @@ std::optional<ExitStatus> ChildProcess::waitFor(std::chrono::milliseconds timeou
         const pid_t done = ::waitpid(m_pid, &raw, WNOHANG);
         if (done == m_pid) {
             m_status = statusOf(raw);
+            return m_status;
+        }
+        if (done < 0 && errno == ECHILD) {
+            m_status = kUnknownEnd;
             return m_status;
         }
         if (done < 0 || std::chrono::steady_clock::now() >= deadline) return std::nullopt;

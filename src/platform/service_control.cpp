@@ -36,11 +36,34 @@ Bus openBus(const std::string& address) {
     return owned;
 }
 
-std::optional<std::string> unitPath(sd_bus* bus, const std::string& unit) {
+// Every call gets what is left of the limit, so a hung manager cannot hold
+// the caller longer than that.
+class CallClock {
+  public:
+    CallClock(sd_bus* bus, std::chrono::milliseconds limit)
+        : m_bus(bus), m_deadline(std::chrono::steady_clock::now() + limit) {}
+    bool arm() const {
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(
+            m_deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        sd_bus_set_method_call_timeout(m_bus, static_cast<std::uint64_t>(left.count()));
+        return true;
+    }
+    bool expired() const { return std::chrono::steady_clock::now() >= m_deadline; }
+
+  private:
+    sd_bus* m_bus;
+    std::chrono::steady_clock::time_point m_deadline;
+};
+
+// LoadUnit knows units that are installed but not loaded, as a stopped
+// service usually is; one that does not exist loads as "not-found".
+std::optional<std::string> unitPath(sd_bus* bus, const CallClock& clock, const std::string& unit) {
+    if (!clock.arm()) return std::nullopt;
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;
     std::optional<std::string> path;
-    if (sd_bus_call_method(bus, kSystemd, kManagerPath, kManager, "GetUnit", &error, &reply, "s",
+    if (sd_bus_call_method(bus, kSystemd, kManagerPath, kManager, "LoadUnit", &error, &reply, "s",
                            unit.c_str()) >= 0) {
         const char* object = nullptr;
         if (sd_bus_message_read(reply, "o", &object) >= 0) path = object;
@@ -50,22 +73,25 @@ std::optional<std::string> unitPath(sd_bus* bus, const std::string& unit) {
     return path;
 }
 
-std::optional<std::string> activeState(sd_bus* bus, const std::string& path) {
+std::optional<std::string> unitProperty(sd_bus* bus, const CallClock& clock,
+                                        const std::string& path, const char* name) {
+    if (!clock.arm()) return std::nullopt;
     sd_bus_error error = SD_BUS_ERROR_NULL;
-    char* state = nullptr;
-    const int result = sd_bus_get_property_string(bus, kSystemd, path.c_str(), kUnit, "ActiveState",
-                                                  &error, &state);
+    char* value = nullptr;
+    const int result =
+        sd_bus_get_property_string(bus, kSystemd, path.c_str(), kUnit, name, &error, &value);
     sd_bus_error_free(&error);
     if (result < 0) return std::nullopt;
-    std::string text(state);
-    std::free(state);
+    std::string text(value);
+    std::free(value);
     return text;
 }
 
-bool requestStop(sd_bus* bus, const std::string& unit) {
+bool requestStop(sd_bus* bus, const CallClock& clock, const std::string& unit) {
+    if (!clock.arm()) return false;
     sd_bus_error error = SD_BUS_ERROR_NULL;
-    const int result = sd_bus_call_method(bus, kSystemd, kManagerPath, kManager, "StopUnit", &error,
-                                          nullptr, "ss", unit.c_str(), "replace");
+    const int result = sd_bus_call_method(bus, kSystemd, kManagerPath, kManager, "StopUnit",
+                                          &error, nullptr, "ss", unit.c_str(), "replace");
     sd_bus_error_free(&error);
     return result >= 0;
 }
@@ -80,19 +106,21 @@ ServiceStopResult stopService(const std::string& name, const std::string& busAdd
                               std::chrono::milliseconds limit) {
     const Bus bus = openBus(busAddress);
     if (!bus) return ServiceStopResult::NoManager;
+    const CallClock clock(bus.get(), limit);
     const std::string unit = name + ".service";
-    const auto path = unitPath(bus.get(), unit);
+    const auto path = unitPath(bus.get(), clock, unit);
     if (!path) return ServiceStopResult::NoService;
-    const auto state = activeState(bus.get(), *path);
+    const auto loaded = unitProperty(bus.get(), clock, *path, "LoadState");
+    if (loaded && *loaded == "not-found") return ServiceStopResult::NoService;
+    const auto state = unitProperty(bus.get(), clock, *path, "ActiveState");
     if (!state) return ServiceStopResult::NoStatus;
     if (!isRunning(*state)) return ServiceStopResult::Done;
-    if (!requestStop(bus.get(), unit)) return ServiceStopResult::StopRefused;
+    if (!requestStop(bus.get(), clock, unit)) return ServiceStopResult::StopRefused;
     // The manager says nothing when the unit is down; its state is asked
     // again now and then, up to the limit.
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < deadline) {
+    while (!clock.expired()) {
         std::this_thread::sleep_for(kStatePoll);
-        const auto now = activeState(bus.get(), *path);
+        const auto now = unitProperty(bus.get(), clock, *path, "ActiveState");
         if (!now || *now == "inactive" || *now == "failed") break;
     }
     return ServiceStopResult::Done;

@@ -101,8 +101,6 @@ struct Harness {
         };
         s.showPlainMessage = [this](const QString& text) { plainMessages.push_back(text); };
         s.run = app::processRunServices(s);
-        // Runs in tests are quick, and a wait for an installer short.
-        s.run.installerStepWait = std::chrono::milliseconds(50);
         s.run.openWebAddress = [this](const std::string& url) { openedAddresses.push_back(url); };
         if (adjustRun) adjustRun(s.run);
         return s;

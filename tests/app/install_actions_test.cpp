@@ -154,10 +154,16 @@ TEST_F(InstallActions, AProductThatCannotStartLeavesTheShortcutHint) {
 
 TEST_F(InstallActions, StartAfterAPlainDownloadShowsTheFile) {
     window->m_pConfig->Extra_download_url = "https://www.quornhaven.com/oskra.apk";
+    window->m_strDownloadDir = (harness.dir / "home" / "Desktop" / "Brevantio_oskra").string();
     click(*window, "start_app");
-    ASSERT_EQ(harness.shownFiles.size(), 1u);
-    EXPECT_EQ(harness.shownFiles[0],
-              fs::path(window->m_strDownloadDir) / window->GetPackageFileName());
+    // Without a download folder the run kept the file in its work folder.
+    window->m_strDownloadDir.clear();
+    click(*window, "start_app");
+    const fs::path work = fs::canonical(harness.dir / "tmp") / "Brevantio_oskra";
+    EXPECT_EQ(harness.shownFiles,
+              (std::vector<fs::path>{
+                  harness.dir / "home/Desktop/Brevantio_oskra/Brevantio_oskra1.0.0.0.apk",
+                  work / "Brevantio_oskra1.0.0.0.apk"}));
     EXPECT_TRUE(harness.takeEvents().empty());
     EXPECT_EQ(harness.quits, 0);
 }
@@ -182,6 +188,36 @@ TEST_F(InstallActions, TheAdviceLinkOpensTheRunsAddressOrAFittingCandidate) {
     EXPECT_TRUE(log.has(" Open Advice Url: https://www.q.com/b.exe"));
     EXPECT_EQ(harness.takeEvents(),
               std::vector<Event>(4, Event{"Download", "8-2.ClickInstallLink", "First"}));
+}
+
+TEST_F(InstallActions, TheProductsServiceIsStoppedBeforeTheRunStarts) {
+    std::vector<std::string> stopped;
+    harness.adjustRun = [](install::RunServices& run) {
+        run.download = [](const std::string&, const std::string&, IProgressReceiver&) {
+            return -1;
+        };
+    };
+    const std::pair<std::int32_t, const char*> products[] = {
+        {6, "QuornhavenWinAdService"}, {105, "QuornhavenDataRecoveryService"}, {0, nullptr}};
+    for (const auto& [softwareId, service] : products) {
+        SCOPED_TRACE(softwareId);
+        app::WindowServices services = harness.services();
+        services.stopService = [&stopped](const std::string& name) {
+            stopped.push_back(name);
+            return platform::ServiceStopResult::Done;
+        };
+        InstallUIMainWnd shown(std::move(services));
+        ASSERT_TRUE(shown.Create());
+        shown.m_pConfig->Software_id = softwareId;
+        shown.setControlText("install_file_path_edit",
+                             QString::fromStdString((harness.dir / "apps").string()));
+        stopped.clear();
+        whenBoxShows([](MessageBoxWnd& box) { click(box, "btn_yes"); });
+        EXPECT_EQ(shown.StartInstall(), 0);
+        EXPECT_EQ(stopped,
+                  service ? std::vector<std::string>{service} : std::vector<std::string>{});
+        shown.WaitForRun();
+    }
 }
 
 }  // namespace

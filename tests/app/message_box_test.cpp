@@ -152,6 +152,11 @@ TEST_F(MessageBoxes, VerificationFailureBoxesDeleteTheDownloadedPackage) {
     std::ofstream(package) << "package";
     whenBoxShows([](MessageBoxWnd& box) { apptest::click(box, "btn_yes"); });
     window->ShowMessageBox(install::MessageKind::AddressFailed);
+    // A failing installer's package verified: it stays for "Try again".
+    for (const char* button : {"btn_yes", "closebtn"}) {
+        whenBoxShows([button](MessageBoxWnd& box) { apptest::click(box, button); });
+        window->ShowMessageBox(install::MessageKind::InstallFailed);
+    }
     whenBoxShows([](MessageBoxWnd& box) { box.close(); });
     window->ShowMessageBox(install::MessageKind::VerificationFailed);
     apptest::processFor(100);

@@ -25,19 +25,19 @@ TEST(InstallDir, SlashesAndTheProductFolder) {
 }
 
 TEST(RunningProduct, IsFoundByItsExecutableName) {
+    using install::ProcessState;
     testsupport::TempDir proc;
     fs::create_directories(proc / "4242");
     fs::create_symlink("/usr/lib/quornhaven/oskra", proc / "4242" / "exe");
     fs::create_directories(proc / "77");
     fs::create_symlink("/usr/bin/oskra-helper", proc / "77" / "exe");
     testsupport::LogLines log;
-    const auto found = install::runningProduct("oskra", proc.path());
-    ASSERT_TRUE(found);
-    EXPECT_EQ(found->pid, 4242);
+    EXPECT_EQ(install::productProcessState("oskra", proc.path()), ProcessState::Running);
     EXPECT_TRUE(log.has("oskra,oskraID:4242"));
-    EXPECT_FALSE(install::runningProduct("Oskra", proc.path()));
-    EXPECT_FALSE(install::runningProduct("", proc.path()));
-    EXPECT_FALSE(install::runningProduct("oskra", proc / "missing"));
+    EXPECT_EQ(install::productProcessState("Oskra", proc.path()), ProcessState::NotRunning);
+    EXPECT_EQ(install::productProcessState("", proc.path()), ProcessState::NotRunning);
+    // A list that cannot be read lets no run start.
+    EXPECT_EQ(install::productProcessState("oskra", proc / "missing"), ProcessState::Unknown);
 }
 
 TEST(FreeSpace, MoreThanThreeHundredMebibytesAreNeeded) {
@@ -119,10 +119,14 @@ TEST(FailureReport, OneBodyPerOutcome) {
     EXPECT_EQ(install::failureReportBody(false, false, 135, ConfigSource::Xml), "");
 }
 
-TEST(FailureReport, AnUnansweredPostIsOnlyLogged) {
+TEST(FailureReport, AnUnreachableEndpointIsOnlyLogged) {
     testsupport::LogLines log;
+    // Nothing listens on port 1 of the loopback.
     install::sendFailureReport("pid=1&type=2&exception_code=MD5_Check_Fail_Cfg1",
-                               [](const std::string&, std::string&) { return 7; });
+                               [](const std::string& body, std::string& response) {
+                                   return static_cast<int>(CLibcurlTool::postText(
+                                       "http://127.0.0.1:1/api/exception/send", body, response));
+                               });
     EXPECT_TRUE(
         log.has(" Send error report: pid=1&type=2&exception_code=MD5_Check_Fail_Cfg1, "
                 "response is , return 7"));

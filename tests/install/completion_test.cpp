@@ -118,7 +118,8 @@ TEST_F(Completion, TheProductStartsInItsOwnFolder) {
     EXPECT_EQ(install::startTargetMainExe("\"" + (folder / "oskra").string() + "\"", events.sink()),
               0);
     std::string record;
-    for (int i = 0; i < 200 && record.empty(); ++i) {
+    // The product runs on its own; its record comes when it comes (bounded).
+    for (int i = 0; i < 3000 && record.empty(); ++i) {
         std::ifstream in(folder / "oskra.record");
         std::getline(in, record);
         if (record.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));

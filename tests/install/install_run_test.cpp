@@ -73,6 +73,9 @@ TEST_F(InstallRunTest, AFirstAttemptInstallsWithTheSwitchesAndCompletes) {
                         f.input.installDir + "/\" /LANG=en /LOG=\"" + temp +
                         "/Quornhaven Oskra_Setup_20221003141502.log\""));
     EXPECT_TRUE(log.has(" Cmd Finished, nWaitSeconds: "));
+    EXPECT_TRUE(log.has(" Speed-Test Totally Take 0 ms"));
+    EXPECT_TRUE(log.has(" Download Totally Takes about [1~10s] And Send To Server"));
+    EXPECT_TRUE(log.has(" Install Totally Take 0.0 minutes And Send To Server"));
     EXPECT_FALSE(log.has("Retry Frequency"));
     EXPECT_THAT(f.opened, ElementsAre("https://www.quornhaven.com/oskra/welcome"));
     EXPECT_TRUE(log.has(" Open Url: https://www.quornhaven.com/oskra/welcome"));
@@ -141,15 +144,26 @@ TEST_F(InstallRunTest, AFailingCdnGivesWayToTheNextCandidateOnce) {
     f.downloadResults = {-4, -4, -4, -4, 1};
     fs::create_directories(f.workFolder());
     std::ofstream(f.package().string() + ".xml") << "<TaskInfo/>";
+    // The fifth download, on the new address, sees whether the resume file went.
+    bool resumeFileGone = false;
+    const auto download = f.services.download;
+    f.services.download = [&](const std::string& address, const std::string& package,
+                              IProgressReceiver& progress) {
+        resumeFileGone = !fs::exists(package + ".xml");
+        return download(address, package, progress);
+    };
     testsupport::LogLines log;
     EXPECT_EQ(f.run(), InstallRun::End::Installed);
     ASSERT_EQ(f.downloadCalls.size(), 5u);
     EXPECT_THAT(f.downloadCalls[4], testing::StartsWith(f.product->Extra_download_url + " -> "));
     EXPECT_TRUE(log.has(" Use New Url: " + f.product->Extra_download_url));
+    // Only the resume file went before the new address: the package stayed.
+    EXPECT_TRUE(fs::exists(f.package()));
     EXPECT_THAT(f.view.steps(), testing::Contains("advice " + f.product->Extra_download_url));
     // The time goes to the CDN the package came from.
     EXPECT_THAT(f.eventTexts(), testing::Contains("DownloadTime|CDN|[11~20s]"));
     EXPECT_EQ(f.events.count("Download", "3.Downloading..."), 5);
+    EXPECT_TRUE(resumeFileGone);
 }
 
 TEST_F(InstallRunTest, AFailingCdnWithoutAnotherCandidateCountsAgainstTheCdn) {
@@ -249,6 +263,7 @@ TEST_F(InstallRunTest, APackageThatIsNoInstallerEndsAtOneHundredPercent) {
 TEST_F(InstallRunTest, AnInstallerThatRunsTooLongIsLeftAndTheRunFails) {
     f.downloadRecordingProgram();
     f.services.installerMaxSteps = 3;
+    f.services.installerStepWait = std::chrono::milliseconds(20);
     InstallerEnvironment slow(0, 3000);
     testsupport::LogLines log;
     EXPECT_EQ(f.run(), InstallRun::End::InstallerTimedOut);
@@ -299,6 +314,54 @@ TEST_F(InstallRunTest, ARetryRunCarriesItsLabelAndTheShortcutHintChoice) {
     f.input.needStart = 7;
     EXPECT_EQ(f.run(), InstallRun::End::Installed);
     EXPECT_EQ(f.view.calls().back(), "start - -");
+}
+
+TEST_F(InstallRunTest, InstallationMinutesAreCutToHundredthsBeforeTheyArePrinted) {
+    f.downloadRecordingProgram();
+    f.verifyMs = 5999;  // 0.09998 minutes: cut to 0.09, printed 0.1
+    testsupport::LogLines log;
+    EXPECT_EQ(f.run(), InstallRun::End::Installed);
+    EXPECT_THAT(f.eventTexts(), testing::Contains("DownloaderInfo00|InstalllProgramTime|0.1"));
+    EXPECT_TRUE(log.has(" Install Totally Take 0.1 minutes And Send To Server"));
+}
+
+TEST_F(InstallRunTest, AStaleMarkerBesideThePackageClearsItBeforeTheDownload) {
+    fs::create_directories(f.workFolder());
+    std::ofstream(f.package()) << "an older build";
+    std::ofstream(f.package().string() + ".xml") << "<TaskInfo/>";
+    std::ofstream(f.package().string() + ".db") << "0.9.0.0###" << f.product->Md5;
+    bool oldFilesGone = false;
+    f.services.download = [&](const std::string&, const std::string& package, IProgressReceiver&) {
+        oldFilesGone =
+            !fs::exists(package) && !fs::exists(package + ".xml") && !fs::exists(package + ".db");
+        return -1;
+    };
+    EXPECT_EQ(f.run(), InstallRun::End::DownloadFailed);
+    EXPECT_TRUE(oldFilesGone);
+}
+
+TEST_F(InstallRunTest, TheProductsOwnIdChoosesTheJapaneseCodeAndTheLanguageRecord) {
+    f.downloadRecordingProgram();
+    // The window was built for 135; the configuration answer names 122.
+    std::const_pointer_cast<CConfigure>(f.product)->Downloader_id = 122;
+    f.input.language = 1;
+    ASSERT_TRUE(f.services.machineStore().createKey(
+        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall"));
+    EXPECT_EQ(f.run(), InstallRun::End::Installed);
+    EXPECT_THAT(f.record(), testing::Contains("arg /LANG=jp"));
+    const auto key = f.services.machineStore().openKey(
+        "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{Quornhaven Oskra}_is1");
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->readString("Inno Setup: Language"), "ja");
+}
+
+TEST_F(InstallRunTest, AnInstallerKilledByASignalFailsWithItsShellStatus) {
+    f.downloadRecordingProgram();
+    setenv("QH_TEST_SIGNAL", "9", 1);
+    const InstallRun::End end = f.run();
+    unsetenv("QH_TEST_SIGNAL");
+    EXPECT_EQ(end, InstallRun::End::InstallerFailed);
+    EXPECT_THAT(f.eventTexts(), testing::Contains("DownloaderInfo|InstallFailed|exit137"));
 }
 
 TEST(DownloadTimeBucket, CountsWholeSecondsInTens) {

@@ -21,9 +21,6 @@ namespace installtest {
 // Every call of the run on the window, as one line each.
 class RecordingView : public install::InstallView {
   public:
-    void UpdateProgress(std::int64_t downloaded, std::int64_t total) override {
-        add("download " + std::to_string(downloaded) + "/" + std::to_string(total));
-    }
     void ShowProgress(float percent) override { add("progress " + number(percent)); }
     void SetAdviceUrl(const std::string& url) override { add("advice " + url); }
     void EnableSlideTimer(bool on) override { add(on ? "timer on" : "timer off"); }
@@ -50,9 +47,7 @@ class RecordingView : public install::InstallView {
     std::vector<std::string> steps() const {
         std::vector<std::string> kept;
         for (const auto& call : calls()) {
-            if (!call.starts_with("progress ") && !call.starts_with("download ")) {
-                kept.push_back(call);
-            }
+            if (!call.starts_with("progress ")) kept.push_back(call);
         }
         return kept;
     }
@@ -90,6 +85,7 @@ struct RunFixture {
     int md5Checks = 0;
     std::uint64_t clock = 1000000;
     std::uint64_t downloadMs = 4000;  // the clock moves this much per download
+    std::uint64_t verifyMs = 0;       // ... and this much while the signature is checked
 
     RunFixture() {
         std::filesystem::create_directories(dir / "tmp");
@@ -123,7 +119,10 @@ struct RunFixture {
             ++md5Checks;
             return md5Passes ? 1 : 0;
         };
-        services.verifySignature = [this](const std::string&) { return signaturePasses; };
+        services.verifySignature = [this](const std::string&) {
+            clock += verifyMs;
+            return signaturePasses;
+        };
         services.postFailureReport = [this](const std::string& body, std::string& response) {
             reportBodies.push_back(body);
             response = "ok";
@@ -148,7 +147,6 @@ struct RunFixture {
             });
         services.machineStore = [this] { return platform::Registry(dir / "machine.db"); };
         services.userStore = [this] { return platform::Registry(dir / "user.db"); };
-        services.installerStepWait = std::chrono::milliseconds(20);
     }
 
     // The run's work folder, where an installer package lands.

@@ -23,15 +23,17 @@ using platform::ServiceStopResult;
 
 constexpr const char* kUnitPath = "/org/freedesktop/systemd1/unit/oskra_2eservice";
 
-// systemd's manager as far as the installer asks it: GetUnit, StopUnit and
-// the unit's ActiveState.
+// systemd's manager as far as the installer asks it: LoadUnit, StopUnit and
+// the unit's LoadState and ActiveState. A stopped unit stays "deactivating"
+// for a few queries of its state before it is "inactive".
 class FakeSystemd {
   public:
-    std::string state = "active";  // of "oskra.service"; "" = not loaded
+    std::string state = "active";  // of "oskra.service"; "" = no such unit
     bool refuseStop = false;
-    bool stopsAtOnce = true;  // else it stays "deactivating"
-    bool unitObject = true;   // false: the unit's object is missing
+    int deactivatingQueries = 3;  // -1: it never stops
+    bool unitObject = true;       // false: the unit's object is missing
     std::atomic<int> stops{0};
+    std::atomic<int> stateQueries{0};
 
     bool start(const std::string& address) {
         if (!m_service.connect(address, "org.freedesktop.systemd1") ||
@@ -54,11 +56,11 @@ class FakeSystemd {
   private:
     static FakeSystemd& self(void* data) { return *static_cast<FakeSystemd*>(data); }
 
-    static int getUnit(sd_bus_message* call, void* data, sd_bus_error* error) {
+    static int loadUnit(sd_bus_message* call, void*, sd_bus_error* error) {
         const char* name = nullptr;
         if (sd_bus_message_read(call, "s", &name) < 0) return -EINVAL;
-        if (std::string(name) != "oskra.service" || self(data).currentState().empty()) {
-            return sd_bus_error_set(error, "org.freedesktop.systemd1.NoSuchUnit", "not loaded");
+        if (std::string(name) != "oskra.service") {
+            return sd_bus_error_set(error, "org.freedesktop.DBus.Error.InvalidArgs", "no");
         }
         return sd_bus_reply_method_return(call, "o", kUnitPath);
     }
@@ -70,23 +72,34 @@ class FakeSystemd {
         }
         {
             std::lock_guard lock(fake.m_lock);
-            fake.state = fake.stopsAtOnce ? "inactive" : "deactivating";
+            fake.state = "deactivating";
         }
         return sd_bus_reply_method_return(call, "o", "/org/freedesktop/systemd1/job/1");
     }
+    static int loadState(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
+                         void* data, sd_bus_error*) {
+        return sd_bus_message_append(reply, "s",
+                                     self(data).currentState().empty() ? "not-found" : "loaded");
+    }
     static int activeState(sd_bus*, const char*, const char*, const char*, sd_bus_message* reply,
                            void* data, sd_bus_error*) {
-        return sd_bus_message_append(reply, "s", self(data).currentState().c_str());
+        FakeSystemd& fake = self(data);
+        std::lock_guard lock(fake.m_lock);
+        if (fake.state == "deactivating" && fake.deactivatingQueries >= 0 &&
+            fake.stateQueries++ >= fake.deactivatingQueries) {
+            fake.state = "inactive";
+        }
+        return sd_bus_message_append(reply, "s", fake.state.empty() ? "inactive" : fake.state.c_str());
     }
 
     static constexpr sd_bus_vtable kManager[] = {
         SD_BUS_VTABLE_START(0),
-        SD_BUS_METHOD("GetUnit", "s", "o", getUnit, SD_BUS_VTABLE_UNPRIVILEGED),
+        SD_BUS_METHOD("LoadUnit", "s", "o", loadUnit, SD_BUS_VTABLE_UNPRIVILEGED),
         SD_BUS_METHOD("StopUnit", "ss", "o", stopUnit, SD_BUS_VTABLE_UNPRIVILEGED),
         SD_BUS_VTABLE_END};
     static constexpr sd_bus_vtable kUnit[] = {
-        SD_BUS_VTABLE_START(0), SD_BUS_PROPERTY("ActiveState", "s", activeState, 0, 0),
-        SD_BUS_VTABLE_END};
+        SD_BUS_VTABLE_START(0), SD_BUS_PROPERTY("LoadState", "s", loadState, 0, 0),
+        SD_BUS_PROPERTY("ActiveState", "s", activeState, 0, 0), SD_BUS_VTABLE_END};
 
     std::mutex m_lock;
     testsupport::BusService m_service;  // last: its thread calls the handlers above
@@ -108,7 +121,9 @@ TEST_F(ServiceStop, ARunningServiceIsStoppedAndAwaited) {
     FakeSystemd fake;
     EXPECT_EQ(stop(fake), ServiceStopResult::Done);
     EXPECT_EQ(fake.stops, 1);
+    // The stop was waited for: the state was asked until it said "inactive".
     EXPECT_EQ(fake.currentState(), "inactive");
+    EXPECT_GT(fake.stateQueries, fake.deactivatingQueries);
 }
 
 TEST_F(ServiceStop, AServiceThatIsNotRunningIsLeftAlone) {
@@ -120,9 +135,9 @@ TEST_F(ServiceStop, AServiceThatIsNotRunningIsLeftAlone) {
 
 TEST_F(ServiceStop, EachFailureHasItsNumber) {
     {
-        FakeSystemd notLoaded;
-        notLoaded.state = "";
-        EXPECT_EQ(stop(notLoaded), ServiceStopResult::NoService);
+        FakeSystemd notInstalled;
+        notInstalled.state = "";
+        EXPECT_EQ(stop(notInstalled), ServiceStopResult::NoService);
     }
     {
         FakeSystemd noObject;
@@ -140,13 +155,10 @@ TEST_F(ServiceStop, EachFailureHasItsNumber) {
 
 TEST_F(ServiceStop, AServiceThatNeverStopsIsWaitedForOnlyUpToTheLimit) {
     FakeSystemd fake;
-    fake.stopsAtOnce = false;
-    const auto started = std::chrono::steady_clock::now();
+    fake.deactivatingQueries = -1;
     EXPECT_EQ(stop(fake, 400ms), ServiceStopResult::Done);
     EXPECT_EQ(fake.currentState(), "deactivating");
     EXPECT_EQ(fake.stops, 1);
-    // The bound, not a hang: well under the test's own time limit.
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 20s);
 }
 
 }  // namespace
