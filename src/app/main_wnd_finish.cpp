@@ -2,6 +2,7 @@
 // link that offers the package for a download by hand.
 #include <easylogging++.h>
 
+#include "app/alient_wnd.h"
 #include "app/install_ui_main_wnd.h"
 #include "base/funtion_impl.h"
 #include "download/cdn_address.h"
@@ -42,7 +43,14 @@ void InstallUIMainWnd::onStartAppClick() {
 void InstallUIMainWnd::LaunchProduct() {
     const std::string commandLine = "\"" + GetProductExePath() + "\"";
     report("Download", "9.StartWindow", std::to_string(m_nGifDuration), m_nGifDuration == 0);
-    // Until the waiting window exists every duration starts the product here.
+    if (m_nGifDuration != 0) {
+        // The waiting window starts the product and ends the program.
+        hide();
+        CAlientWnd waiting(m_services, this, m_pConfig->Software_name,
+                           m_pConfig->Software_version, commandLine, m_nGifDuration, m_nLanguage);
+        waiting.ShowModal();
+        return;
+    }
     if (install::startTargetMainExe(commandLine, m_services.report) == -1) {
         m_services.showPlainMessage(QString::fromStdString(install::languageText(
             package(), "message_page", "ClickShortcutToLaunchText", m_nLanguage)));

@@ -1,0 +1,84 @@
+#include "app/alient_wnd.h"
+
+#include <QMetaObject>
+#include <chrono>
+
+#include "install/completion.h"
+#include "install/language_texts.h"
+#include "install/slide_rules.h"
+
+namespace {
+
+constexpr const char* kLayout = "transWnd.xml";
+constexpr int kFrameTimer = 1000;
+constexpr int kFramePeriodMs = 50;
+constexpr int kFrameCount = 21;
+constexpr int kMsgEnd = skin::kWmUser + 2;
+
+}  // namespace
+
+CAlientWnd::CAlientWnd(const app::WindowServices& services, QWidget* mainWindow,
+                       std::string productName, std::string version, std::string command,
+                       int duration, int language)
+    : SkinWindow(services.skin),
+      m_services(services),
+      m_mainWindow(mainWindow),
+      m_productName(std::move(productName)),
+      m_version(install::shortVersion(version)),
+      m_command(std::move(command)),
+      m_duration(duration),
+      m_language(language) {
+    setWindowTitle(QString::fromStdString(m_command));
+}
+
+CAlientWnd::~CAlientWnd() {
+    if (m_launcher.joinable()) m_launcher.join();
+}
+
+int CAlientWnd::ShowModal() {
+    if (!create(kLayout)) return -1;
+    centerOver(m_mainWindow);
+    return showModal(nullptr);
+}
+
+void CAlientWnd::initWindow() {
+    // The product's name only: the version is kept for a skin with room for it.
+    setControlText("version", QString::fromStdString(m_productName));
+    startSkinTimer(kFrameTimer, kFramePeriodMs);
+    m_launcher = std::thread(&CAlientWnd::LaunchAndExit, this);
+}
+
+void CAlientWnd::onTimer(int) {
+    setControlBackground(
+        "foreImage",
+        QStringLiteral("skin/gif/bg%1.png").arg(m_frames % kFrameCount, 2, 10, QLatin1Char('0')));
+    ++m_frames;
+}
+
+void CAlientWnd::LaunchAndExit() {
+    if (install::startTargetMainExe(m_command, m_services.report) == 0) {
+        std::this_thread::sleep_for(std::chrono::seconds(m_duration));
+    } else {
+        const QString text = QString::fromStdString(install::languageText(
+            *m_services.skin, "message_page", "ClickShortcutToLaunchText", m_language));
+        // The box belongs to the UI thread; the launcher waits for it.
+        QMetaObject::invokeMethod(
+            this, [this, text] { m_services.showPlainMessage(text); },
+            Qt::BlockingQueuedConnection);
+    }
+    m_services.report({"CrashRate", "Close", "", true});
+    postMessage(kMsgEnd);
+}
+
+bool CAlientWnd::handleMessage(const skin::WindowMessage& message) {
+    if (message.id != kMsgEnd) return false;
+    m_services.exitProcess();
+    closeWindow(0);
+    return true;
+}
+
+// Alt+F4 would leave the main window hidden for good: the program ends.
+bool CAlientWnd::onSystemClose() {
+    m_services.exitProcess();
+    return true;
+}

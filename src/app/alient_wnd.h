@@ -1,0 +1,46 @@
+// The waiting window shown after "Start": a small transparent window with a
+// looping frame animation while its launcher thread starts the product,
+// waits the configured seconds and ends the program. The main window stays
+// hidden meanwhile.
+#pragma once
+
+#include <string>
+#include <thread>
+
+#include "app/window_services.h"
+#include "skin/toolkit/skin_window.h"
+
+class CAlientWnd : public skin::SkinWindow {
+  public:
+    // command: the quoted path of the product's program; duration in seconds.
+    CAlientWnd(const app::WindowServices& services, QWidget* mainWindow, std::string productName,
+               std::string version, std::string command, int duration, int language);
+    // Waits for the launcher thread (tests; the program ends before).
+    ~CAlientWnd() override;
+
+    // Builds the window, centres it on the main window's screen, starts the
+    // animation and the launcher, and runs until the window closes.
+    int ShowModal();
+
+    // Frames shown so far.
+    int framesShown() const { return m_frames; }
+
+  protected:
+    void initWindow() override;
+    void onTimer(int id) override;
+    bool handleMessage(const skin::WindowMessage& message) override;
+    bool onSystemClose() override;
+
+  private:
+    void LaunchAndExit();
+
+    const app::WindowServices& m_services;
+    QWidget* m_mainWindow;
+    std::string m_productName;
+    std::string m_version;
+    std::string m_command;
+    int m_duration;
+    int m_language;
+    int m_frames = 0;
+    std::thread m_launcher;
+};
