@@ -35,23 +35,31 @@ CAlientWnd::~CAlientWnd() {
     if (m_launcher.joinable()) m_launcher.join();
 }
 
+bool CAlientWnd::Create() {
+    return create(kLayout);
+}
+
 int CAlientWnd::ShowModal() {
-    if (!create(kLayout)) return -1;
+    if (!Create()) return -1;
     centerOver(m_mainWindow);
+    startSkinTimer(kFrameTimer, kFramePeriodMs);
+    m_launcher = std::thread(&CAlientWnd::LaunchAndExit, this);
     return showModal(nullptr);
+}
+
+void CAlientWnd::ShowFrame(int frame) {
+    setControlBackground(
+        "foreImage",
+        QStringLiteral("skin/gif/bg%1.png").arg(frame % kFrameCount, 2, 10, QLatin1Char('0')));
 }
 
 void CAlientWnd::initWindow() {
     // The product's name only: the version is kept for a skin with room for it.
     setControlText("version", QString::fromStdString(m_productName));
-    startSkinTimer(kFrameTimer, kFramePeriodMs);
-    m_launcher = std::thread(&CAlientWnd::LaunchAndExit, this);
 }
 
 void CAlientWnd::onTimer(int) {
-    setControlBackground(
-        "foreImage",
-        QStringLiteral("skin/gif/bg%1.png").arg(m_frames % kFrameCount, 2, 10, QLatin1Char('0')));
+    ShowFrame(m_frames);
     ++m_frames;
 }
 

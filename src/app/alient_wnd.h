@@ -18,9 +18,13 @@ class CAlientWnd : public skin::SkinWindow {
     // Waits for the launcher thread (tests; the program ends before).
     ~CAlientWnd() override;
 
+    // Builds the window from "transWnd.xml"; false when the skin cannot.
+    bool Create();
     // Builds the window, centres it on the main window's screen, starts the
     // animation and the launcher, and runs until the window closes.
     int ShowModal();
+    // Shows frame n of the looping animation (0..20, counted on from there).
+    void ShowFrame(int frame);
 
     // Frames shown so far.
     int framesShown() const { return m_frames; }

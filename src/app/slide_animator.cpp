@@ -66,6 +66,8 @@ int SlideAnimator::DrawCaption(QPixmap& picture, int index) const {
     painter.setPen(m_host.textColour);
     QFont font(m_host.fontName);
     font.setPointSize(kCaptionPoints);
+    // Hinted small bold text loses the dots of i and j in some fonts.
+    font.setHintingPreference(QFont::PreferNoHinting);
     const auto at = static_cast<std::size_t>(index);
     if (at < m_captions.size() && !m_captions[at].isEmpty()) {
         font.setBold(true);

@@ -4,10 +4,13 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
-#include <QPainter>
 #include <cstdio>
 #include <functional>
+#include <memory>
 
+#include "app/alient_wnd.h"
+#include "app/slide_animator.h"
+#include "install/slide_rules.h"
 #include "skin/archive/embedded_skin.h"
 #include "skin/data/language_table.h"
 #include "skin/data/layout_document.h"
@@ -55,22 +58,24 @@ QString formatted(const QString& pattern, const QString& conversion, const QStri
     return text.replace(conversion, value);
 }
 
-// The first slideshow picture with its caption, as the running page shows it.
-QPixmap captionedPicture(SkinWindow& window, const Language& language) {
-    QPixmap picture = window.images().pixmap("skin/anima/1.png").copy();
-    QPainter painter(&picture);
-    QString caption = window.controlText("anima_text_1");
-    caption.replace(caption.indexOf("{n}"), caption.contains("{n}") ? 3 : 0, "\n");
-    QFont font(QString::fromUtf8(language.info->captionFont.data(),
-                                 static_cast<qsizetype>(language.info->captionFont.size())));
-    font.setPointSize(11);
-    font.setBold(true);
-    // Hinted small bold text loses the dots of i and j in some fonts.
-    font.setHintingPreference(QFont::PreferNoHinting);
-    painter.setFont(font);
-    painter.setPen(QColor(74, 74, 74));
-    painter.drawText(QRect(30, 40, 650 - 60, 100), Qt::AlignHCenter | Qt::AlignTop, caption);
-    return picture;
+// The running page's slideshow, drawn by the installer's own animator.
+std::unique_ptr<SlideAnimator> slideshow(SkinWindow& window, const Language& language) {
+    SlideAnimator::Host host;
+    host.images = &window.images();
+    host.count = 3;
+    host.fontName = QString::fromUtf8(language.info->captionFont.data(),
+                                      static_cast<qsizetype>(language.info->captionFont.size()));
+    host.textColour = QColor(74, 74, 74);
+    host.label = [&window](const QString& name) -> std::optional<QString> {
+        if (!window.control(name)) return std::nullopt;
+        return window.controlText(name);
+    };
+    host.show = [&window](const QString& picture) {
+        window.setControlBackground("image_play", picture);
+    };
+    auto animator = std::make_unique<SlideAnimator>(std::move(host));
+    animator->Prepare();
+    return animator;
 }
 
 void applyLanguage(SkinWindow& window, const Language& language) {
@@ -117,6 +122,7 @@ bool renderMainWindow(const std::shared_ptr<const skin::SkinPackage>& package,
     if (!created(window, "InstallMainWnd.xml")) return false;
     applyLanguage(window, language);
     window.show();
+    std::unique_ptr<SlideAnimator> animator;
     const View views[] = {
         {"main-compact", [](SkinWindow& w) { w.resize(650, 360); }},
         {"main-settings",
@@ -130,13 +136,20 @@ bool renderMainWindow(const std::shared_ptr<const skin::SkinPackage>& package,
              w.selectTab("set_layout", 0);
          }},
         {"main-running",
-         [&language](SkinWindow& w) {
+         [&](SkinWindow& w) {
              w.resize(650, 360);
-             w.images().add("FirstFrame", captionedPicture(w, language));
+             animator = slideshow(w, language);
              w.setControlBackground("image_play", "FirstFrame");
              if (auto* dot = w.find<skin::SkinOption>("image_play_option1")) dot->select(true);
              if (auto* bar = w.find<skin::SkinProgress>("install_progress")) bar->setValue(40);
              w.selectTab("main_tablayout", 1);
+         }},
+        {"main-running-transition",
+         [&](SkinWindow& w) {
+             // Frame 12 of the slide from picture 1 to picture 2.
+             const auto transition = install::slideTransition(1, 2, 3);
+             w.setControlBackground("image_play", animator->frameName(*transition, 12));
+             if (auto* dot = w.find<skin::SkinOption>("image_play_option2")) dot->select(true);
          }},
         {"main-finished",
          [&language](SkinWindow& w) {
@@ -172,12 +185,17 @@ bool renderMessageBox(const std::shared_ptr<const skin::SkinPackage>& package,
 
 bool renderWaitingWindow(const std::shared_ptr<const skin::SkinPackage>& package,
                          const QString& folder) {
-    SkinWindow waiting(package);
-    if (!created(waiting, "transWnd.xml")) return false;
-    waiting.setControlText("version", "Quornhaven Oskra");
-    waiting.setControlBackground("foreImage", "skin/gif/bg05.png");
+    app::WindowServices services;
+    services.skin = package;
+    CAlientWnd waiting(services, nullptr, "Quornhaven Oskra", "1.0.0.0", "", 3, 0);
+    if (!waiting.Create()) return false;
     waiting.show();
-    return save(waiting, folder, "waiting");
+    bool saved = true;
+    for (const auto& [frame, view] : {std::pair{5, "waiting"}, std::pair{10, "waiting-frame10"}}) {
+        waiting.ShowFrame(frame);
+        saved = save(waiting, folder, view) && saved;
+    }
+    return saved;
 }
 
 }  // namespace
