@@ -1,4 +1,5 @@
 #include "skin/toolkit/skin_builder.h"
+#include "skin/toolkit/compositor.h"
 
 #include "skin/toolkit/attributes.h"
 #include "skin/toolkit/skin_button.h"
@@ -95,7 +96,9 @@ void SkinBuilder::applyWindowAttributes(const Element& layout) {
         m_window.m_theme.linkHoverColor = *colour;
     m_window.m_backgroundImage = QString::fromStdString(layout.attributeOr("bkimage", ""));
     m_window.m_backgroundColor = parseColor(layout.attributeOr("bkcolor", "")).value_or(QColor());
-    if (parseBool(layout.attributeOr("transparent", "false")))
+    // Without a compositor a translucent window shows black where it is
+    // clear: the window keeps its plain background there instead.
+    if (parseBool(layout.attributeOr("transparent", "false")) && desktopBlendsWindows())
         m_window.setAttribute(Qt::WA_TranslucentBackground);
 }
 
