@@ -13,6 +13,8 @@ bool desktopBlendsWindows() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!x11) return true;
     xcb_connection_t* connection = x11->connection();
+    // The offscreen platform answers for X11 without a connection of its own.
+    if (!connection) return true;
     // A compositing manager owns the selection _NET_WM_CM_S<screen>.
     const std::string name = "_NET_WM_CM_S0";
     const xcb_intern_atom_cookie_t atomCookie =
