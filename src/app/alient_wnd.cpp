@@ -1,6 +1,8 @@
 #include "app/alient_wnd.h"
 
+#include <QGuiApplication>
 #include <QMetaObject>
+#include <QScreen>
 #include <chrono>
 
 #include "install/completion.h"
@@ -41,7 +43,9 @@ bool CAlientWnd::Create() {
 
 int CAlientWnd::ShowModal() {
     if (!Create()) return -1;
-    centerOver(m_mainWindow);
+    // In the middle of the screen the main window was on.
+    QScreen* screen = m_mainWindow ? m_mainWindow->screen() : QGuiApplication::primaryScreen();
+    if (screen) move(screen->availableGeometry().center() - rect().center());
     startSkinTimer(kFrameTimer, kFramePeriodMs);
     m_launcher = std::thread(&CAlientWnd::LaunchAndExit, this);
     return showModal(nullptr);
