@@ -34,7 +34,16 @@ CAlientWnd::CAlientWnd(const app::WindowServices& services, QWidget* mainWindow,
 }
 
 CAlientWnd::~CAlientWnd() {
+    cancelWait();
     if (m_launcher.joinable()) m_launcher.join();
+}
+
+void CAlientWnd::cancelWait() {
+    {
+        std::lock_guard lock(m_waitLock);
+        m_waitCancelled = true;
+    }
+    m_wake.notify_all();
 }
 
 bool CAlientWnd::Create() {
@@ -68,16 +77,28 @@ void CAlientWnd::onTimer(int) {
 }
 
 void CAlientWnd::LaunchAndExit() {
+    std::unique_lock lock(m_waitLock);
     if (install::startTargetMainExe(m_command, m_services.report) == 0) {
-        std::this_thread::sleep_for(std::chrono::seconds(m_duration));
+        m_wake.wait_for(lock, std::chrono::seconds(m_duration), [this] { return m_waitCancelled; });
     } else {
         const QString text = QString::fromStdString(install::languageText(
             *m_services.skin, "message_page", "ClickShortcutToLaunchText", m_language));
-        // The box belongs to the UI thread; the launcher waits for it.
+        bool answered = false;
+        // The box belongs to the UI thread; the launcher waits for its answer.
         QMetaObject::invokeMethod(
-            this, [this, text] { m_services.showPlainMessage(text); },
-            Qt::BlockingQueuedConnection);
+            this,
+            [this, text, &answered] {
+                m_services.showPlainMessage(text);
+                {
+                    std::lock_guard done(m_waitLock);
+                    answered = true;
+                }
+                m_wake.notify_all();
+            },
+            Qt::QueuedConnection);
+        m_wake.wait(lock, [this, &answered] { return answered || m_waitCancelled; });
     }
+    lock.unlock();
     m_services.report({"CrashRate", "Close", "", true});
     postMessage(kMsgEnd);
 }
@@ -89,8 +110,10 @@ bool CAlientWnd::handleMessage(const skin::WindowMessage& message) {
     return true;
 }
 
-// Alt+F4 would leave the main window hidden for good: the program ends.
+// Alt+F4 would leave the main window hidden for good: the program ends at
+// once, through the launcher, so that the close is reported as always.
 bool CAlientWnd::onSystemClose() {
-    m_services.exitProcess();
-    return true;
+    hide();
+    cancelWait();
+    return false;
 }

@@ -4,6 +4,8 @@
 // hidden meanwhile.
 #pragma once
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -37,6 +39,8 @@ class CAlientWnd : public skin::SkinWindow {
 
   private:
     void LaunchAndExit();
+    // Ends the launcher's wait (the duration, or the hint box) early.
+    void cancelWait();
 
     const app::WindowServices& m_services;
     QWidget* m_mainWindow;
@@ -46,5 +50,8 @@ class CAlientWnd : public skin::SkinWindow {
     int m_duration;
     int m_language;
     int m_frames = 0;
+    std::mutex m_waitLock;
+    std::condition_variable m_wake;
+    bool m_waitCancelled = false;  // guarded by m_waitLock
     std::thread m_launcher;
 };

@@ -48,8 +48,8 @@ void InstallUIMainWnd::LaunchProduct() {
         hide();
         CAlientWnd waiting(m_services, this, m_pConfig->Software_name, m_pConfig->Software_version,
                            commandLine, m_nGifDuration, m_nLanguage);
-        waiting.ShowModal();
-        return;
+        if (waiting.ShowModal() != -1) return;
+        show();  // no waiting window in this skin: start the product here
     }
     if (install::startTargetMainExe(commandLine, m_services.report) == -1) {
         m_services.showPlainMessage(QString::fromStdString(install::languageText(

@@ -42,7 +42,7 @@ void InstallUIMainWnd::StartSlideshow() {
             m_slideOptions.front()->select(true);
         }
     }
-    setControlBackground("image_play", "FirstFrame");
+    setControlBackground("image_play", SlideAnimator::pictureOnStrip(0));
     if (m_nSlideCount > 1) startSkinTimer(kSlideTimer, m_nSlideInterval);
 }
 

@@ -11,6 +11,7 @@ using install::kSlideWidth;
 constexpr int kCaptionPoints = 11;
 const QRect kCaptionArea(30, 40, kSlideWidth - 60, 100);
 const QRect kExtraCaptionArea(194, 40, 178, 65);
+constexpr int kSurfaceInset = 1;
 
 QString picturePath(int k) {
     return QStringLiteral("skin/anima/%1.png").arg(k);
@@ -96,20 +97,17 @@ int SlideAnimator::Animate(int from, int to, int delayMs) {
     return 1;
 }
 
-QString SlideAnimator::frameName(const install::SlideTransition& transition, int frame) {
-    const QString name = QStringLiteral("%1%2")
-                             .arg(transition.code, 2, 10, QLatin1Char('0'))
-                             .arg(frame, 2, 10, QLatin1Char('0'));
-    if (m_made.contains(name)) return name;
-    const QPixmap strip = m_host.images->pixmap("Merge");
-    const qreal ratio = strip.devicePixelRatio();
-    const int x = install::frameOffset(transition, frame);
-    QPixmap picture =
-        strip.copy(QRect(QPoint(x, 0) * ratio, QSize(kSlideWidth, kSlideHeight) * ratio));
-    picture.setDevicePixelRatio(ratio);
-    m_host.images->add(name, picture);
-    m_made.insert(name);
-    return name;
+QString SlideAnimator::frameName(const install::SlideTransition& transition, int frame) const {
+    return pictureOnStrip(install::frameOffset(transition, frame));
+}
+
+QString SlideAnimator::pictureOnStrip(int x) {
+    // The surface is 648 wide inside its one-pixel padding: the picture's
+    // middle 648 columns are shown unscaled.
+    return QStringLiteral("file='Merge' source='%1,0,%2,%3'")
+        .arg(x + kSurfaceInset)
+        .arg(x + kSlideWidth - kSurfaceInset)
+        .arg(kSlideHeight);
 }
 
 void SlideAnimator::showNextFrame() {

@@ -1,13 +1,12 @@
 // The slideshow of the running page: the skin's pictures with their
 // captions on one strip, and the 25 frames of each slide from one picture
-// to another, shown one every 50 ms on the "image_play" surface. Frames are
-// computed once and kept in the window's image cache. Lives on the UI
+// to another, shown one every 50 ms on the "image_play" surface. A frame is
+// a view of the strip, which is drawn once per show. Lives on the UI
 // thread; a timer paces the frames, so the window stays responsive.
 #pragma once
 
 #include <QColor>
 #include <QObject>
-#include <QSet>
 #include <QString>
 #include <QTimer>
 #include <functional>
@@ -42,8 +41,11 @@ class SlideAnimator : public QObject {
     // Draws the caption of a picture (0-based) onto it; 1.
     int DrawCaption(QPixmap& picture, int index) const;
 
-    // The cached frame of a transition, made on first use (frame 1..25).
-    QString frameName(const install::SlideTransition& transition, int frame);
+    // A frame of a transition (1..25), as the part of the strip it shows;
+    // frames are views of the one strip, so no pixels are copied per frame.
+    QString frameName(const install::SlideTransition& transition, int frame) const;
+    // The picture at offset x of the strip, as shown on the surface.
+    static QString pictureOnStrip(int x);
     bool running() const { return m_timer.isActive(); }
 
   private:
@@ -52,7 +54,6 @@ class SlideAnimator : public QObject {
     Host m_host;
     std::vector<QString> m_captions;
     std::vector<QString> m_extraCaptions;
-    QSet<QString> m_made;  // frames of this show: a new run redraws its own
     std::optional<install::SlideTransition> m_transition;
     int m_frame = 0;
     QTimer m_timer;

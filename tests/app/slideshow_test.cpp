@@ -15,6 +15,12 @@ using apptest::click;
 class Slideshow : public apptest::ShownWindow {
   protected:
     QString shown() const { return window->control("image_play")->backgroundImage(); }
+    // What the surface shows for frame n of the slide from one position to another.
+    static QString frame(int from, int to, int n) {
+        return SlideAnimator::pictureOnStrip(
+            install::frameOffset(*install::slideTransition(from, to, 3), n));
+    }
+    static QString picture(int k) { return SlideAnimator::pictureOnStrip((k - 1) * 650); }
     // Lets the running slide (about 1.25 s) finish.
     bool slideEnds() {
         return apptest::processUntil(
@@ -34,15 +40,16 @@ class Slideshow : public apptest::ShownWindow {
 
 TEST_F(Slideshow, PicturesFollowEachOtherOnTheTimer) {
     ASSERT_EQ(window->m_nSlideCount, 3);
-    start(1500);  // longer than one slide, so each ends before the next tick
-    EXPECT_EQ(shown(), "FirstFrame");
+    start(3000);  // well over one slide, so each ends before the next tick
+    EXPECT_EQ(shown(), picture(1));
     EXPECT_EQ(window->m_nSlidePos, 1);
     EXPECT_TRUE(window->m_slideOptions[0]->isSelected());
     // 1 -> 2 -> 3 -> 1, each slide ending on its last frame.
-    for (const auto& [frame, position] :
-         std::vector<std::pair<QString, int>>{{"1225", 2}, {"2025", 0}, {"0125", 1}}) {
-        ASSERT_TRUE(apptest::processUntil([&] { return shown() == frame; }, 10000))
-            << frame.toStdString() << ", showing " << shown().toStdString();
+    // The last frames show pictures 2, 3 and then the repeated picture 1.
+    for (const auto& [last, position] : std::vector<std::pair<QString, int>>{
+             {picture(2), 2}, {picture(3), 0}, {SlideAnimator::pictureOnStrip(1950), 1}}) {
+        ASSERT_TRUE(apptest::processUntil([&] { return shown() == last; }, 15000))
+            << last.toStdString() << ", showing " << shown().toStdString();
         EXPECT_EQ(window->m_nSlidePos, position);
     }
 }
@@ -51,21 +58,16 @@ TEST_F(Slideshow, TheThirdDotSlidesOverTheSecondAndTheShownDotDrawsNothing) {
     start(60000);
     click(*window, "image_play_option1");  // the dot of the picture shown
     EXPECT_FALSE(window->slideAnimator()->running());
-    EXPECT_EQ(shown(), "FirstFrame");
+    EXPECT_EQ(shown(), picture(1));
     EXPECT_EQ(window->m_nSlidePos, 1);
 
     click(*window, "image_play_option3");
     EXPECT_TRUE(window->slideAnimator()->running());
-    EXPECT_EQ(shown(), "1001");
+    EXPECT_EQ(shown(), frame(1, 0, 1));
     EXPECT_EQ(window->m_nSlidePos, 0);
     ASSERT_TRUE(slideEnds());
-    EXPECT_EQ(shown(), "1025");
-    // Frame 25 of 1 -> 3 is picture 3 as the strip holds it.
-    const QPixmap last = window->images().pixmap("1025");
-    const QPixmap strip = window->images().pixmap("Merge");
-    const qreal ratio = strip.devicePixelRatio();
-    EXPECT_EQ(last.toImage(),
-              strip.copy(QRect(QPoint(1300, 0) * ratio, QSize(650, 300) * ratio)).toImage());
+    // Over picture 2 to picture 3.
+    EXPECT_EQ(shown(), picture(3));
 }
 
 TEST_F(Slideshow, ADotClickedDuringASlideReplacesIt) {
@@ -73,9 +75,9 @@ TEST_F(Slideshow, ADotClickedDuringASlideReplacesIt) {
     click(*window, "image_play_option2");
     apptest::processFor(200);
     click(*window, "image_play_option3");  // 2 -> 0 from where 1 -> 2 had got
-    EXPECT_EQ(shown(), "2001");
+    EXPECT_EQ(shown(), frame(2, 0, 1));
     ASSERT_TRUE(slideEnds());
-    EXPECT_EQ(shown(), "2025");
+    EXPECT_EQ(shown(), picture(3));
     EXPECT_EQ(window->m_nSlidePos, 0);
 }
 

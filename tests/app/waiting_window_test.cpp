@@ -67,14 +67,20 @@ TEST_F(WaitingWindow, AProductThatCannotStartShowsTheHintAndEndsWithoutWaiting) 
     EXPECT_EQ(events.back(), (Event{"CrashRate", "Close", "", true}));
 }
 
-TEST_F(WaitingWindow, AltF4EndsTheProgramToo) {
+TEST_F(WaitingWindow, AltF4EndsTheProgramAtOnceWithTheCloseReported) {
     installProduct();
-    window->m_nGifDuration = 1;
-    QTimer::singleShot(200, [this] {
-        if (CAlientWnd* waiting = shownWaitingWindow()) waiting->close();
+    window->m_nGifDuration = 1000;  // only the close can end it within the test's limit
+    bool closed = false;
+    QTimer::singleShot(200, [&] {
+        if (CAlientWnd* waiting = shownWaitingWindow()) {
+            waiting->close();
+            closed = true;
+        }
     });
     apptest::click(*window, "start_app");
-    EXPECT_GE(harness.exits, 1);
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(harness.exits, 1);
+    EXPECT_EQ(harness.takeEvents().back(), (Event{"CrashRate", "Close", "", true}));
 }
 
 TEST(WaitingWindowDeathTest, TheProgramEndsWithCodeZeroAfterTheDuration) {

@@ -139,7 +139,7 @@ bool renderMainWindow(const std::shared_ptr<const skin::SkinPackage>& package,
          [&](SkinWindow& w) {
              w.resize(650, 360);
              animator = slideshow(w, language);
-             w.setControlBackground("image_play", "FirstFrame");
+             w.setControlBackground("image_play", SlideAnimator::pictureOnStrip(0));
              if (auto* dot = w.find<skin::SkinOption>("image_play_option1")) dot->select(true);
              if (auto* bar = w.find<skin::SkinProgress>("install_progress")) bar->setValue(40);
              w.selectTab("main_tablayout", 1);

@@ -10,11 +10,14 @@
 namespace skin {
 
 bool desktopBlendsWindows() {
-    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    if (!x11) return true;
+    if (!qGuiApp) return false;
+    const QString platform = QGuiApplication::platformName();
+    if (platform.startsWith(QLatin1String("wayland")) || platform == QLatin1String("offscreen"))
+        return true;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (platform != QLatin1String("xcb") || !x11) return false;
     xcb_connection_t* connection = x11->connection();
-    // The offscreen platform answers for X11 without a connection of its own.
-    if (!connection) return true;
+    if (!connection) return false;
     // A compositing manager owns the selection _NET_WM_CM_S<screen>.
     const std::string name = "_NET_WM_CM_S0";
     const xcb_intern_atom_cookie_t atomCookie =

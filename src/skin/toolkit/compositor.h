@@ -1,5 +1,6 @@
-// Whether the desktop blends windows with per-pixel alpha. On X11 that
-// takes a compositing manager; other platforms (Wayland, offscreen) always do.
+// Whether the desktop blends windows with per-pixel alpha: on X11 when a
+// compositing manager runs, always on Wayland and offscreen, never elsewhere
+// (framebuffer platforms).
 #pragma once
 
 namespace skin {
