@@ -7,7 +7,6 @@
 
 #include "install/completion.h"
 #include "install/language_texts.h"
-#include "install/slide_rules.h"
 
 namespace {
 
@@ -20,13 +19,11 @@ constexpr int kMsgEnd = skin::kWmUser + 2;
 }  // namespace
 
 CAlientWnd::CAlientWnd(const app::WindowServices& services, QWidget* mainWindow,
-                       std::string productName, std::string version, std::string command,
-                       int duration, int language)
+                       std::string productName, std::string command, int duration, int language)
     : SkinWindow(services.skin),
       m_services(services),
       m_mainWindow(mainWindow),
       m_productName(std::move(productName)),
-      m_version(install::shortVersion(version)),
       m_command(std::move(command)),
       m_duration(duration),
       m_language(language) {
@@ -67,7 +64,6 @@ void CAlientWnd::ShowFrame(int frame) {
 }
 
 void CAlientWnd::initWindow() {
-    // The product's name only: the version is kept for a skin with room for it.
     setControlText("version", QString::fromStdString(m_productName));
 }
 

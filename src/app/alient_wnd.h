@@ -15,8 +15,9 @@
 class CAlientWnd : public skin::SkinWindow {
   public:
     // command: the quoted path of the product's program; duration in seconds.
+    // The window names the product only: its one line has no room for the version.
     CAlientWnd(const app::WindowServices& services, QWidget* mainWindow, std::string productName,
-               std::string version, std::string command, int duration, int language);
+               std::string command, int duration, int language);
     // Waits for the launcher thread (tests; the program ends before).
     ~CAlientWnd() override;
 
@@ -45,7 +46,6 @@ class CAlientWnd : public skin::SkinWindow {
     const app::WindowServices& m_services;
     QWidget* m_mainWindow;
     std::string m_productName;
-    std::string m_version;
     std::string m_command;
     int m_duration;
     int m_language;

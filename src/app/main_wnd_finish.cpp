@@ -46,8 +46,8 @@ void InstallUIMainWnd::LaunchProduct() {
     if (m_nGifDuration != 0) {
         // The waiting window starts the product and ends the program.
         hide();
-        CAlientWnd waiting(m_services, this, m_pConfig->Software_name, m_pConfig->Software_version,
-                           commandLine, m_nGifDuration, m_nLanguage);
+        CAlientWnd waiting(m_services, this, m_pConfig->Software_name, commandLine, m_nGifDuration,
+                           m_nLanguage);
         if (waiting.ShowModal() != -1) return;
         show();  // no waiting window in this skin: start the product here
     }

@@ -65,13 +65,4 @@ std::string captionText(const std::string& text) {
     return drawn;
 }
 
-std::string shortVersion(const std::string& version) {
-    std::size_t dot = std::string::npos;
-    for (int found = 0; found < 3; ++found) {
-        dot = version.find('.', dot == std::string::npos ? 0 : dot + 1);
-        if (dot == std::string::npos) return version;
-    }
-    return version.substr(0, dot);
-}
-
 }  // namespace install

@@ -42,7 +42,4 @@ int repeatedFirstOffset(int count, int width = kSlideWidth);
 // A caption as drawn: its first "{n}" becomes a line break.
 std::string captionText(const std::string& text);
 
-// The version the waiting window names: cut before its third ".".
-std::string shortVersion(const std::string& version);
-
 }  // namespace install

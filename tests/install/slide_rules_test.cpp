@@ -55,13 +55,9 @@ TEST(SlideRules, FramesStepByAWholeTwentyFifthOfTheWay) {
     EXPECT_EQ(install::repeatedFirstOffset(2), 1300);
 }
 
-TEST(SlideRules, CaptionsAndVersion) {
+TEST(SlideRules, Captions) {
     EXPECT_EQ(install::captionText("Recover{n}your files{n}now"), "Recover\nyour files{n}now");
     EXPECT_EQ(install::captionText("plain"), "plain");
-    EXPECT_EQ(install::shortVersion("1.0.0.0"), "1.0.0");
-    EXPECT_EQ(install::shortVersion("2.5.1"), "2.5.1");
-    EXPECT_EQ(install::shortVersion("7"), "7");
-    EXPECT_EQ(install::shortVersion("1.2.3.4.5"), "1.2.3");
 }
 
 }  // namespace

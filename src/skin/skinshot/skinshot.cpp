@@ -187,7 +187,7 @@ bool renderWaitingWindow(const std::shared_ptr<const skin::SkinPackage>& package
                          const QString& folder) {
     app::WindowServices services;
     services.skin = package;
-    CAlientWnd waiting(services, nullptr, "Quornhaven Oskra", "1.0.0.0", "", 3, 0);
+    CAlientWnd waiting(services, nullptr, "Quornhaven Oskra", "", 3, 0);
     if (!waiting.Create()) return false;
     waiting.show();
     bool saved = true;
