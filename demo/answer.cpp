@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace demo {
 
@@ -33,7 +35,22 @@ Answer notFound() {
     return textAnswer(404, "text/plain", "not found\n");
 }
 
-void writeAnswer(Answer answer, bool cutShort, httplib::Response& res) {
+namespace {
+
+constexpr size_t kPiece = 256 * 1024;
+// A paced body goes out in pieces of a tenth of a second's worth, so that
+// progress stays smooth and a pause never sleeps long.
+constexpr uint64_t kPacedPiecesPerSecond = 10;
+
+// Sleeps until `sent` bytes are due at `rate` bytes per second since `start`.
+void waitUntilDue(std::chrono::steady_clock::time_point start, uint64_t sent, uint64_t rate) {
+    const auto due = start + std::chrono::microseconds(sent * 1'000'000 / rate);
+    std::this_thread::sleep_until(due);
+}
+
+}  // namespace
+
+void writeAnswer(Answer answer, const BodyPacing& pacing, httplib::Response& res) {
     res.status = answer.status;
     for (const auto& [name, value] : answer.headers) res.set_header(name, value);
     const uint64_t size = answer.file ? answer.file->length() : answer.text.size();
@@ -45,17 +62,23 @@ void writeAnswer(Answer answer, bool cutShort, httplib::Response& res) {
     // Our own Content-Length with a provider of unknown length keeps httplib
     // from applying the Range header a second time to what we already cut.
     res.set_header("Content-Length", std::to_string(size));
-    const uint64_t limit = cutShort ? size / 2 : size;
+    const uint64_t limit = pacing.cutShort ? size / 2 : size;
+    const uint64_t rate = pacing.bytesPerSecond;
+    const size_t piece =
+        rate == 0 ? kPiece
+                  : static_cast<size_t>(std::clamp<uint64_t>(rate / kPacedPiecesPerSecond, 1, kPiece));
     auto provider = [text = std::move(answer.text), file = std::move(answer.file),
-                     buffer = std::string(), size,
-                     limit](size_t offset, httplib::DataSink& sink) mutable {
-        constexpr size_t kPiece = 256 * 1024;
+                     buffer = std::string(), size, limit, rate, piece, hold = pacing.holdWhile,
+                     start = std::chrono::steady_clock::now()](size_t offset,
+                                                               httplib::DataSink& sink) mutable {
         if (offset >= limit) {
             if (limit < size) return false;  // closes the connection mid-body
             sink.done();
             return true;
         }
-        const auto wanted = static_cast<size_t>(std::min<uint64_t>(kPiece, limit - offset));
+        if (hold) hold();
+        if (rate != 0) waitUntilDue(start, offset, rate);
+        const auto wanted = static_cast<size_t>(std::min<uint64_t>(piece, limit - offset));
         if (!file) return sink.write(text.data() + offset, wanted);
         buffer.resize(wanted);
         const size_t got = file->read(offset, buffer.data(), wanted);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -42,8 +43,14 @@ struct Answer {
 Answer textAnswer(int status, std::string contentType, std::string text);
 Answer notFound();
 
-// Puts the answer into res. With cutShort the headers announce the whole
-// body but the connection is closed after half of it.
-void writeAnswer(Answer answer, bool cutShort, httplib::Response& res);
+// How a body is sent.
+struct BodyPacing {
+    bool cutShort = false;           // headers announce the whole body, half is sent
+    uint64_t bytesPerSecond = 0;     // per answer; 0: as fast as the connection takes it
+    std::function<void()> holdWhile;  // called before each piece; blocks while sending pauses
+};
+
+// Puts the answer into res, to be sent as pacing says.
+void writeAnswer(Answer answer, const BodyPacing& pacing, httplib::Response& res);
 
 }  // namespace demo

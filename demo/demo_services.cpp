@@ -89,13 +89,17 @@ void DemoServices::State::handle(const httplib::Request& req, httplib::Response&
     t_handled = &req;
     record(req);
     const FailMode mode = fail.load();
+    BodyPacing pacing;
+    pacing.cutShort = mode == FailMode::CloseEarly;
+    pacing.bytesPerSecond = options.rateBytesPerSecond;
+    pacing.holdWhile = [this] { waitWhileStalled(); };
     if (mode == FailMode::Status500) {
-        writeAnswer(textAnswer(500, "text/plain", "demo failure\n"), false, res);
+        writeAnswer(textAnswer(500, "text/plain", "demo failure\n"), pacing, res);
         return;
     }
     if (mode == FailMode::Stall) {
         waitWhileStalled();
-        writeAnswer(textAnswer(503, "text/plain", "stalled\n"), false, res);
+        writeAnswer(textAnswer(503, "text/plain", "stalled\n"), pacing, res);
         return;
     }
     Answer answer;
@@ -105,7 +109,7 @@ void DemoServices::State::handle(const httplib::Request& req, httplib::Response&
     } else {
         answer = builtInAnswer(req, options, origin);
     }
-    writeAnswer(std::move(answer), mode == FailMode::CloseEarly, res);
+    writeAnswer(std::move(answer), pacing, res);
 }
 
 void DemoServices::State::record(const httplib::Request& req) {

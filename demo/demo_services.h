@@ -17,7 +17,7 @@ namespace demo {
 enum class FailMode {
     None,
     Status500,   // every request answered with status 500
-    Stall,       // requests are held without an answer until stop()
+    Stall,       // requests are held without an answer, bodies being sent pause
     CloseEarly,  // headers promise a body that is cut off
 };
 
@@ -30,6 +30,7 @@ struct Options {
     std::filesystem::path configAnswerFile;  // body of /QueryDownloader; empty: 404
     std::filesystem::path filesDir;        // served below / with byte ranges; empty: none
     FailMode fail = FailMode::None;
+    uint64_t rateBytesPerSecond = 0;       // bodies paced per answer; 0: unpaced
 };
 
 struct RecordedRequest {

@@ -1,5 +1,6 @@
 // qh-demo-services: the maker's services on 127.0.0.1 for the demo run.
 #include <csignal>
+#include <cstdint>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -14,17 +15,23 @@ constexpr int kBadArguments = 2;
 
 void printUsage() {
     std::cerr << "usage: qh-demo-services --port N --requests FILE [--config-answer FILE]\n"
-                 "                        [--files DIR] [--fail none|status500|stall|close]\n";
+                 "                        [--files DIR] [--fail none|status500|stall|close]\n"
+                 "                        [--rate BYTES_PER_S]\n";
 }
 
-std::optional<int> parsePort(const std::string& text) {
-    if (text.empty() || text.size() > 5 ||
+// A decimal number of at most `digits` digits.
+std::optional<uint64_t> parseNumber(const std::string& text, size_t digits) {
+    if (text.empty() || text.size() > digits ||
         text.find_first_not_of("0123456789") != std::string::npos) {
         return std::nullopt;
     }
-    const int port = std::stoi(text);
-    if (port > 65535) return std::nullopt;
-    return port;
+    return std::stoull(text);
+}
+
+std::optional<int> parsePort(const std::string& text) {
+    const auto port = parseNumber(text, 5);
+    if (!port || *port > 65535) return std::nullopt;
+    return static_cast<int>(*port);
 }
 
 std::optional<demo::Options> parseArguments(int argc, char** argv) {
@@ -32,7 +39,7 @@ std::optional<demo::Options> parseArguments(int argc, char** argv) {
     for (int i = 1; i < argc; i += 2) {
         const std::string name = argv[i];
         static const std::set<std::string> kKnown{"--port", "--requests", "--config-answer",
-                                                  "--files", "--fail"};
+                                                  "--files", "--fail", "--rate"};
         if (!kKnown.contains(name) || i + 1 >= argc || values.contains(name)) return std::nullopt;
         values[name] = argv[i + 1];
     }
@@ -49,6 +56,12 @@ std::optional<demo::Options> parseArguments(int argc, char** argv) {
         const auto mode = demo::parseFailMode(values["--fail"]);
         if (!mode) return std::nullopt;
         options.fail = *mode;
+    }
+    if (values.contains("--rate")) {
+        constexpr size_t kMostRateDigits = 12;
+        const auto rate = parseNumber(values["--rate"], kMostRateDigits);
+        if (!rate || *rate == 0) return std::nullopt;
+        options.rateBytesPerSecond = *rate;
     }
     return options;
 }

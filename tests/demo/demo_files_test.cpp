@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "demo_test_support.h"
 #include "support/temp_dir.h"
 
@@ -141,3 +145,42 @@ TEST(DemoFiles, OnlyRegularFilesInsideTheFolderAreServed) {
 }
 
 }  // namespace
+
+// A paced body still arrives whole and in order, and a stall pauses a body
+// already on its way until the services answer again.
+TEST(DemoFiles, PacedBodiesPauseWhileStalled) {
+    testsupport::TempDir dir;
+    const std::string content = patterned(400 * 1024);
+    dir.write("files/paced.bin", content);
+    demo::Options options;
+    options.filesDir = dir / "files";
+    options.rateBytesPerSecond = 1024 * 1024;  // pieces of about 100 KiB
+    demo::DemoServices services(options);
+    ASSERT_TRUE(services.start());
+    auto client = demotest::clientFor(services);
+
+    std::string received;
+    std::atomic<size_t> receivedCount{0};
+    size_t receivedWhenReleased = 0;
+    std::jthread releaser;
+    auto result = client.Get("/paced.bin", [&](const char* data, size_t length) {
+        received.append(data, length);
+        receivedCount = received.size();
+        if (!releaser.joinable() && received.size() >= 50 * 1024) {
+            services.setFailMode(demo::FailMode::Stall);
+            releaser = std::jthread([&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                receivedWhenReleased = receivedCount;
+                services.setFailMode(demo::FailMode::None);
+            });
+        }
+        return true;
+    });
+    releaser.join();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 200);
+    EXPECT_TRUE(received == content);
+    // Unpaused, the rest would have come within the stall; paused, at most
+    // the pieces already on their way did.
+    EXPECT_LT(receivedWhenReleased, content.size());
+}

@@ -113,6 +113,9 @@ TEST(DemoProgram, BadArgumentsExitWithTwo) {
         {"--port", "0", "--requests", "r.jsonl", "--fail", "sometimes"},
         {"--port", "0", "--requests", "r.jsonl", "--verbose", "1"},
         {"--port", "0", "--port", "1", "--requests", "r.jsonl"},
+        {"--port", "0", "--requests", "r.jsonl", "--rate", "0"},
+        {"--port", "0", "--requests", "r.jsonl", "--rate", "fast"},
+        {"--port", "0", "--requests", "r.jsonl", "--rate", "-5"},
     };
     for (const auto& arguments : cases) {
         Program program(arguments);

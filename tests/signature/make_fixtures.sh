@@ -7,8 +7,8 @@
 set -euo pipefail
 out=$1
 make_pe=$(realpath "$2")
-# shellcheck source=appended_signing.sh
-source "$(cd "$(dirname "$0")" && pwd)/appended_signing.sh"
+# shellcheck source=../../scripts/appended_signing.sh
+source "$(cd "$(dirname "$0")/../../scripts" && pwd)/appended_signing.sh"
 rm -rf "$out"
 mkdir -p "$out"
 cd "$out"

@@ -1,7 +1,7 @@
 # Shell functions for files carrying an appended CMS signature (data, DER
 # signature, the 12-byte information block, "~Module signature appended~\n").
-# Sourced by make_fixtures.sh and sign_appended.sh; run in the folder of the
-# test PKI.
+# Sourced by sign_appended.sh and the test fixtures' make_fixtures.sh; run in
+# the folder of the PKI.
 
 # cms_sign_data DATA SIG SIGNER [DIGEST [openssl cms options...]]
 cms_sign_data() {
