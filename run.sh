@@ -1,7 +1,11 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, starts the demo services on 127.0.0.1 and
-# runs the installer against them. Without a display the window runs under
-# Xvfb, is saved as a picture and closes after a few seconds.
+# Installs what is missing, builds, starts the demo services on 127.0.0.1 with
+# the signed demo package and runs the installer against them.
+# On a desktop the window opens and the rest is yours: press Install, watch,
+# press Start. Without a display the same walk runs under Xvfb, driven like a
+# user with xdotool, and each stage is saved as a screenshot.
+# QH_DEMO_RATE sets the bytes per second each connection is served
+# (default 200000, so the download lasts long enough to watch).
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -9,18 +13,36 @@ bash scripts/setup.sh
 
 build_dir=build
 cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build_dir" -j "$(nproc)" --target Setup qh-demo-services
+cmake --build "$build_dir" -j "$(nproc)" --target Setup qh-demo-services qh-demo-package \
+    qh-demo-screenshot
 
 run_dir="$PWD/$build_dir/demo-run"
+package="$PWD/$build_dir/demo/package/served/Brevantio_oskra.exe"
+trust_anchors="$PWD/$build_dir/demo/package/pki/ca.pem"
+install_dir="$run_dir/apps"
 rm -rf "$run_dir"
-mkdir -p "$run_dir/tmp" "$run_dir/home" "$run_dir/registry"
+mkdir -p "$run_dir/tmp" "$run_dir/home" "$run_dir/registry" "$run_dir/served" "$run_dir/shots"
 mkdir -m 700 "$run_dir/runtime"
+ln -s "$package" "$run_dir/served/Brevantio_oskra.exe"
+
+pids=()
+cleanup() {
+    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+    for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+}
+trap cleanup EXIT
+
+fail() {
+    echo "run: FAILED: $*" >&2
+    echo "run: what there is so far is in $run_dir" >&2
+    exit 1
+}
 
 services_out="$run_dir/services.out"
 "$build_dir/demo/qh-demo-services" --port 0 --requests "$run_dir/requests.jsonl" \
-    --config-answer "$run_dir/config_answer.xml" >"$services_out" 2>&1 &
-services_pid=$!
-trap 'kill "$services_pid" 2>/dev/null || true; wait "$services_pid" 2>/dev/null || true' EXIT
+    --config-answer "$run_dir/config_answer.xml" --files "$run_dir/served" \
+    --rate "${QH_DEMO_RATE:-200000}" >"$services_out" 2>&1 &
+pids+=($!)
 
 port=""
 for _ in $(seq 1 50); do
@@ -28,18 +50,17 @@ for _ in $(seq 1 50); do
     [[ -n "$port" ]] && break
     sleep 0.1
 done
-if [[ -z "$port" ]]; then
-    echo "run: the demo services did not start:" >&2
-    cat "$services_out" >&2
-    exit 1
-fi
+[[ -n "$port" ]] || fail "the demo services did not start: $(cat "$services_out")"
 origin="http://127.0.0.1:$port"
-sed "s|@ORIGIN@|$origin|g" demo/answers/config_answer.xml.in >"$run_dir/config_answer.xml"
-echo "run: demo services on $origin"
+sed -e "s|@ORIGIN@|$origin|g" -e "s|@MD5@|$(md5sum "$package" | cut -d' ' -f1)|" \
+    -e "s|@SIZE@|$(stat -c %s "$package")|" demo/answers/config_answer.xml.in \
+    >"$run_dir/config_answer.xml"
+echo "run: demo services on $origin, package $(du -h "$package" | cut -f1)"
 
 export QH_USERLOG_ORIGIN="$origin" QH_WEBSITE_ORIGIN="$origin" QH_GEO_URL="$origin/geo.csv"
 export QH_COLLECT_URL="$origin/collect" QH_EXCEPTION_URL="$origin/api/exception/send"
 export QH_TRACKING_ID="UA-00000000-1" QH_REGISTRY_DIR="$run_dir/registry"
+export QH_TRUST_ANCHORS="$trust_anchors"
 export TMPDIR="$run_dir/tmp" HOME="$run_dir/home" XDG_STATE_HOME="$run_dir/home/state"
 export XDG_DATA_HOME="$run_dir/home/data" XDG_CONFIG_HOME="$run_dir/home/config"
 export XDG_RUNTIME_DIR="$run_dir/runtime"
@@ -47,13 +68,104 @@ export XDG_RUNTIME_DIR="$run_dir/runtime"
 setup="$build_dir/src/app/Setup"
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
     "$setup" debug
-else
-    screenshot="$run_dir/setup-window.png"
-    echo "run: no display; running under Xvfb, the window closes after about 3 seconds"
-    QH_SCREENSHOT="$screenshot" xvfb-run -a -s "-screen 0 1280x800x24" "$setup" debug
     echo
-    echo "run: screenshot of the window: $screenshot"
+    echo "run: log files: $(find "$run_dir/tmp" -name '*.log' | tr '\n' ' ')"
+    echo "run: requests:  $run_dir/requests.jsonl"
+    exit 0
 fi
+
+# --- The walk under Xvfb ------------------------------------------------------
+# Points inside the skin's windows (650 wide; 360 high, 560 with the options).
+options_link=(556 334)
+folder_edit=(265 454)
+install_button=(325 188)
+start_button=(325 174)
+
+exec 3>"$run_dir/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$run_dir/xvfb.out" 2>&1 &
+pids+=($!)
+exec 3>&-
+for _ in $(seq 1 100); do [[ -s "$run_dir/display" ]] && break; sleep 0.1; done
+[[ -s "$run_dir/display" ]] || fail "Xvfb did not start: $(cat "$run_dir/xvfb.out")"
+export DISPLAY=":$(head -n1 "$run_dir/display")"
+echo "run: no display; the walk runs under Xvfb on $DISPLAY"
+
+"$setup" debug >"$run_dir/setup.out" 2>&1 &
+setup_pid=$!
+pids+=("$setup_pid")
+
+# find_window SECONDS xdotool-search-options...: the first matching visible window.
+find_window() {
+    local seconds=$1
+    shift
+    timeout "$seconds" xdotool search --sync --onlyvisible "$@" 2>/dev/null | head -n1
+}
+
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+
+# shot NAME WINDOW: the window's rectangle of the screen, boxes over it included.
+shots=()
+shot() {
+    local file="$run_dir/shots/$1.png" X Y WIDTH HEIGHT
+    eval "$(xdotool getwindowgeometry --shell "$2")"
+    "$build_dir/demo/screenshot/qh-demo-screenshot" "$file" "$X" "$Y" "$WIDTH" "$HEIGHT" 2>/dev/null ||
+        fail "no screenshot for $1"
+    shots+=("$file")
+}
+
+# wait_for_event SECONDS ACTION: until the collector got that usage event.
+wait_for_event() {
+    local deadline=$((SECONDS + $1))
+    while ((SECONDS < deadline)); do
+        grep -q "ea=$2" "$run_dir/requests.jsonl" 2>/dev/null && return 0
+        kill -0 "$setup_pid" 2>/dev/null || return 1
+        sleep 0.5
+    done
+    return 1
+}
+
+main_window=$(find_window 30 --pid "$setup_pid" --name '^Quornhaven Oskra$')
+[[ -n "$main_window" ]] || fail "the installer's window did not appear"
+sleep 1
+shot 1-welcome "$main_window"
+
+click "$main_window" "${options_link[@]}"
+sleep 1
+shot 2-settings-page "$main_window"
+click "$main_window" "${folder_edit[@]}"
+xdotool key ctrl+a
+xdotool type --delay 5 "$install_dir"
+sleep 0.5
+
+click "$main_window" "${install_button[@]}"
+wait_for_event 30 "3.Downloading" || fail "the download did not start after Install"
+sleep 5
+shot 3-running-page "$main_window"
+
+wait_for_event 300 "6.ProgramFinsh" || fail "the installation did not finish (see $run_dir/setup.out)"
+sleep 1
+shot 4-finished-page "$main_window"
+
+click "$main_window" "${start_button[@]}"
+waiting_window=$(find_window 15 --pid "$setup_pid" --name 'quornhaven-oskra')
+[[ -n "$waiting_window" ]] || fail "the waiting window did not appear after Start"
+sleep 0.5
+shot 5-waiting-window "$waiting_window"
+
+product_window=$(find_window 60 --classname '^quornhaven-oskra$')
+[[ -n "$product_window" ]] || fail "the product did not start"
+sleep 1
+shot 6-product "$product_window"
+product_pid=$(xdotool getwindowpid "$product_window")
+pids+=("$product_pid")
+
+for _ in $(seq 1 300); do kill -0 "$setup_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$setup_pid" 2>/dev/null && fail "Setup did not end after starting the product"
+
 echo
-echo "run: log files:   $(find "$run_dir/tmp" -name '*.log' | tr '\n' ' ')"
-echo "run: requests:    $run_dir/requests.jsonl"
+echo "run: the walk is done; screenshots:"
+printf '  %s\n' "${shots[@]}"
+echo "run: product installed in: $install_dir/Quornhaven Oskra"
+echo "run: installer's log:      $(find "$run_dir/tmp" -maxdepth 1 -name '*_Setup_*.log' | head -n1)"
+echo "run: Setup's log:          $(find "$run_dir/tmp" -name 'Brevantio_oskra*.log' | head -n1)"
+echo "run: recorded requests:    $run_dir/requests.jsonl"

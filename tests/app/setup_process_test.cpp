@@ -1,12 +1,8 @@
 // The real Setup program, started as a user starts it, without a display:
 // one instance per downloader id, the "debug" word, and a start against the
 // demo services. QH_SCREENSHOT makes each run close itself after 3 s.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <fstream>
@@ -19,9 +15,8 @@
 
 #include "demo/demo_services.h"
 #include "platform/instance_lock.h"
+#include "support/program_process.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace {
 
@@ -55,69 +50,6 @@ std::optional<std::pair<int, int>> pngSize(const fs::path& file) {
     };
     return std::pair{word(16), word(20)};
 }
-
-class SetupProcess {
-  public:
-    // Starts Setup with `arguments` and the test's environment; standard
-    // output goes to `output`.
-    SetupProcess(const std::vector<std::string>& arguments,
-                 const std::map<std::string, std::string>& environment, const fs::path& output) {
-        std::vector<std::string> envText;
-        for (char** entry = environ; *entry; ++entry) {
-            const std::string item = *entry;
-            if (!environment.contains(item.substr(0, item.find('=')))) envText.push_back(item);
-        }
-        for (const auto& [name, value] : environment) envText.push_back(name + "=" + value);
-        std::vector<char*> env;
-        for (auto& item : envText) env.push_back(item.data());
-        env.push_back(nullptr);
-
-        std::vector<std::string> argText{QH_SETUP_PATH};
-        argText.insert(argText.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& item : argText) argv.push_back(item.data());
-        argv.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~SetupProcess() {
-        if (m_pid > 0 && !m_status) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-    }
-
-    bool started() const { return m_pid > 0; }
-    bool running() {
-        poll();
-        return m_pid > 0 && !m_status;
-    }
-    // The exit code, or nothing when the program had to be killed.
-    std::optional<int> wait() {
-        const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
-        while (running() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(20ms);
-        if (running()) return std::nullopt;
-        if (!m_status || !WIFEXITED(*m_status)) return std::nullopt;
-        return WEXITSTATUS(*m_status);
-    }
-
-  private:
-    void poll() {
-        if (m_pid <= 0 || m_status) return;
-        int status = 0;
-        if (waitpid(m_pid, &status, WNOHANG) == m_pid) m_status = status;
-    }
-
-    pid_t m_pid = -1;
-    std::optional<int> m_status;
-};
 
 class SetupProgram : public testing::Test {
   protected:
@@ -189,9 +121,10 @@ TEST_F(SetupProgram, StartsAgainstTheServicesAndReportsItsStart) {
 
     // Another downloader id's instance does not stop this one.
     platform::InstanceLock other("KLD_Downloader_136", dir / "run");
-    SetupProcess setup({}, environment(services.origin(), "shot.png"), dir / "stdout.txt");
+    testsupport::ProgramProcess setup(QH_SETUP_PATH, {}, environment(services.origin(), "shot.png"),
+                                      dir / "stdout.txt");
     ASSERT_TRUE(setup.started());
-    EXPECT_EQ(setup.wait(), 0);
+    EXPECT_EQ(setup.wait(kRunLimit), 0);
 
     EXPECT_EQ(pngSize(dir / "shot.png"), (std::pair{650, 360}));
     EXPECT_EQ(fileText(dir / "stdout.txt"), "") << "standard output without \"debug\"";
@@ -229,15 +162,17 @@ TEST_F(SetupProgram, StartsAgainstTheServicesAndReportsItsStart) {
 
     // The machine facts go out once per machine.
     services.clearRequests();
-    SetupProcess again({}, environment(services.origin(), "shot2.png"), dir / "stdout2.txt");
-    EXPECT_EQ(again.wait(), 0);
+    testsupport::ProgramProcess again(
+        QH_SETUP_PATH, {}, environment(services.origin(), "shot2.png"), dir / "stdout2.txt");
+    EXPECT_EQ(again.wait(kRunLimit), 0);
     for (const auto& request : services.requests())
         EXPECT_EQ(request.body.find("&ec=PC&"), std::string::npos) << request.body;
 }
 
 TEST_F(SetupProgram, WithoutTheServiceTheSkinConfigurationIsUsed) {
-    SetupProcess setup({}, environment(deadOrigin(), "shot.png"), dir / "stdout.txt");
-    EXPECT_EQ(setup.wait(), 0);
+    testsupport::ProgramProcess setup(QH_SETUP_PATH, {}, environment(deadOrigin(), "shot.png"),
+                                      dir / "stdout.txt");
+    EXPECT_EQ(setup.wait(kRunLimit), 0);
     EXPECT_EQ(occurrences(fileText(logFile()), " Configure Load From File! "), 1);
     const std::string trace = fileText(dir / "tmp" / "QH_GetDownloaderInfo.log");
     EXPECT_EQ(occurrences(trace, " GetDownloaderInfo...\n"), 3) << trace;
@@ -246,7 +181,8 @@ TEST_F(SetupProgram, WithoutTheServiceTheSkinConfigurationIsUsed) {
 
 TEST_F(SetupProgram, ASecondInstanceOfTheSameDownloaderEndsAtOnce) {
     const std::string origin = deadOrigin();
-    SetupProcess first({}, environment(origin, "first.png"), dir / "first.txt");
+    testsupport::ProgramProcess first(QH_SETUP_PATH, {}, environment(origin, "first.png"),
+                                      dir / "first.txt");
     ASSERT_TRUE(first.started());
     const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
     while (!lockHeld("KLD_Downloader_135") && first.running() &&
@@ -254,13 +190,14 @@ TEST_F(SetupProgram, ASecondInstanceOfTheSameDownloaderEndsAtOnce) {
         std::this_thread::sleep_for(20ms);
     ASSERT_TRUE(lockHeld("KLD_Downloader_135"));
 
-    SetupProcess second({"debug"}, environment(origin, "second.png"), dir / "second.txt");
-    EXPECT_EQ(second.wait(), 0);
+    testsupport::ProgramProcess second(QH_SETUP_PATH, {"debug"}, environment(origin, "second.png"),
+                                       dir / "second.txt");
+    EXPECT_EQ(second.wait(kRunLimit), 0);
     EXPECT_TRUE(first.running()) << "the second instance must end before the first";
     const std::string output = fileText(dir / "second.txt");
     EXPECT_NE(output.find(" Already exist instance, id is: 135\n"), std::string::npos) << output;
     EXPECT_FALSE(fs::exists(dir / "second.png"));
-    EXPECT_EQ(first.wait(), 0);
+    EXPECT_EQ(first.wait(kRunLimit), 0);
     EXPECT_TRUE(fs::exists(dir / "first.png"));
 }
 
@@ -275,8 +212,9 @@ TEST_F(SetupProgram, OnlyTheExactWordDebugKeepsStandardOutput) {
     for (const auto& c : cases) {
         SCOPED_TRACE(run);
         const fs::path output = dir / ("out" + std::to_string(++run) + ".txt");
-        SetupProcess setup(c.arguments, environment(origin, "shot.png"), output);
-        EXPECT_EQ(setup.wait(), 0);
+        testsupport::ProgramProcess setup(QH_SETUP_PATH, c.arguments,
+                                          environment(origin, "shot.png"), output);
+        EXPECT_EQ(setup.wait(kRunLimit), 0);
         const std::string text = fileText(output);
         if (c.shown) {
             EXPECT_EQ(text.rfind("test", 0), 0u) << text;
