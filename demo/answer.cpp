@@ -65,8 +65,9 @@ void writeAnswer(Answer answer, const BodyPacing& pacing, httplib::Response& res
     const uint64_t limit = pacing.cutShort ? size / 2 : size;
     const uint64_t rate = pacing.bytesPerSecond;
     const size_t piece =
-        rate == 0 ? kPiece
-                  : static_cast<size_t>(std::clamp<uint64_t>(rate / kPacedPiecesPerSecond, 1, kPiece));
+        rate == 0
+            ? kPiece
+            : static_cast<size_t>(std::clamp<uint64_t>(rate / kPacedPiecesPerSecond, 1, kPiece));
     auto provider = [text = std::move(answer.text), file = std::move(answer.file),
                      buffer = std::string(), size, limit, rate, piece, hold = pacing.holdWhile,
                      start = std::chrono::steady_clock::now()](size_t offset,

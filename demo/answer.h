@@ -45,8 +45,8 @@ Answer notFound();
 
 // How a body is sent.
 struct BodyPacing {
-    bool cutShort = false;           // headers announce the whole body, half is sent
-    uint64_t bytesPerSecond = 0;     // per answer; 0: as fast as the connection takes it
+    bool cutShort = false;            // headers announce the whole body, half is sent
+    uint64_t bytesPerSecond = 0;      // per answer; 0: as fast as the connection takes it
     std::function<void()> holdWhile;  // called before each piece; blocks while sending pauses
 };
 

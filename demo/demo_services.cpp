@@ -51,6 +51,7 @@ std::optional<FailMode> parseFailMode(const std::string& word) {
         {"status500", FailMode::Status500},
         {"stall", FailMode::Stall},
         {"close", FailMode::CloseEarly},
+        {"stallfiles", FailMode::StallFiles},
     };
     const auto found = kModes.find(word);
     if (found == kModes.end()) return std::nullopt;
@@ -64,6 +65,7 @@ struct DemoServices::State {
     void record(const httplib::Request& req);
     std::optional<ScriptedResponse> takeScripted(const std::string& path);
     void waitWhileStalled();
+    void waitWhileFilesStalled();
 
     const Options options;
     httplib::Server server;
@@ -92,7 +94,6 @@ void DemoServices::State::handle(const httplib::Request& req, httplib::Response&
     BodyPacing pacing;
     pacing.cutShort = mode == FailMode::CloseEarly;
     pacing.bytesPerSecond = options.rateBytesPerSecond;
-    pacing.holdWhile = [this] { waitWhileStalled(); };
     if (mode == FailMode::Status500) {
         writeAnswer(textAnswer(500, "text/plain", "demo failure\n"), pacing, res);
         return;
@@ -109,11 +110,12 @@ void DemoServices::State::handle(const httplib::Request& req, httplib::Response&
     } else {
         answer = builtInAnswer(req, options, origin);
     }
+    if (answer.file) pacing.holdWhile = [this] { waitWhileFilesStalled(); };
     writeAnswer(std::move(answer), pacing, res);
 }
 
 void DemoServices::State::record(const httplib::Request& req) {
-    RecordedRequest request{req.method, req.target, req.body};
+    RecordedRequest request{req.method, req.target, req.body, req.get_header_value("Range")};
     std::lock_guard lock(recordMutex);
     // A lost line only shows in what the reader finds; serving goes on.
     if (!options.requestsFile.empty()) appendToFile(options.requestsFile, requestJsonLine(request));
@@ -134,6 +136,14 @@ void DemoServices::State::waitWhileStalled() {
     std::unique_lock lock(stallMutex);
     stallWake.wait_for(lock, kStallBound,
                        [this] { return stopping || fail.load() != FailMode::Stall; });
+}
+
+void DemoServices::State::waitWhileFilesStalled() {
+    std::unique_lock lock(stallMutex);
+    stallWake.wait_for(lock, kStallBound, [this] {
+        const FailMode mode = fail.load();
+        return stopping || (mode != FailMode::Stall && mode != FailMode::StallFiles);
+    });
 }
 
 DemoServices::DemoServices(Options options) : m_state(std::make_unique<State>(std::move(options))) {

@@ -18,6 +18,7 @@ enum class FailMode {
     None,
     Status500,   // every request answered with status 500
     Stall,       // requests are held without an answer, bodies being sent pause
+    StallFiles,  // package files' bodies pause after their headers; the rest answers
     CloseEarly,  // headers promise a body that is cut off
 };
 
@@ -25,18 +26,19 @@ enum class FailMode {
 std::optional<FailMode> parseFailMode(const std::string& word);
 
 struct Options {
-    int port = 0;                          // 0: any free port
-    std::filesystem::path requestsFile;    // JSON lines appended; empty: none written
+    int port = 0;                            // 0: any free port
+    std::filesystem::path requestsFile;      // JSON lines appended; empty: none written
     std::filesystem::path configAnswerFile;  // body of /QueryDownloader; empty: 404
-    std::filesystem::path filesDir;        // served below / with byte ranges; empty: none
+    std::filesystem::path filesDir;          // served below / with byte ranges; empty: none
     FailMode fail = FailMode::None;
-    uint64_t rateBytesPerSecond = 0;       // bodies paced per answer; 0: unpaced
+    uint64_t rateBytesPerSecond = 0;  // bodies paced per answer; 0: unpaced
 };
 
 struct RecordedRequest {
     std::string method;
     std::string target;  // path and query exactly as received
     std::string body;
+    std::string range;  // the Range header; empty when none came
 };
 
 // An answer that replaces the built-in one for a path.
@@ -47,7 +49,7 @@ struct ScriptedResponse {
 };
 
 class DemoServices {
-public:
+  public:
     explicit DemoServices(Options options);
     ~DemoServices();  // stops
     DemoServices(const DemoServices&) = delete;
@@ -70,7 +72,7 @@ public:
     // once they are used up the built-in answer returns.
     void script(const std::string& path, std::vector<ScriptedResponse> responses);
 
-private:
+  private:
     struct State;
     std::unique_ptr<State> m_state;
 };

@@ -14,9 +14,10 @@ namespace {
 constexpr int kBadArguments = 2;
 
 void printUsage() {
-    std::cerr << "usage: qh-demo-services --port N --requests FILE [--config-answer FILE]\n"
-                 "                        [--files DIR] [--fail none|status500|stall|close]\n"
-                 "                        [--rate BYTES_PER_S]\n";
+    std::cerr
+        << "usage: qh-demo-services --port N --requests FILE [--config-answer FILE]\n"
+           "                        [--files DIR] [--fail none|status500|stall|stallfiles|close]\n"
+           "                        [--rate BYTES_PER_S]\n";
 }
 
 // A decimal number of at most `digits` digits.
@@ -38,8 +39,8 @@ std::optional<demo::Options> parseArguments(int argc, char** argv) {
     std::map<std::string, std::string> values;
     for (int i = 1; i < argc; i += 2) {
         const std::string name = argv[i];
-        static const std::set<std::string> kKnown{"--port", "--requests", "--config-answer",
-                                                  "--files", "--fail", "--rate"};
+        static const std::set<std::string> kKnown{"--port",  "--requests", "--config-answer",
+                                                  "--files", "--fail",     "--rate"};
         if (!kKnown.contains(name) || i + 1 >= argc || values.contains(name)) return std::nullopt;
         values[name] = argv[i + 1];
     }

@@ -52,6 +52,10 @@ std::string requestJsonLine(const RecordedRequest& request) {
     appendJsonString(line, request.target);
     line += ",\"body\":";
     appendJsonString(line, request.body);
+    if (!request.range.empty()) {
+        line += ",\"range\":";
+        appendJsonString(line, request.range);
+    }
     line += "}\n";
     return line;
 }

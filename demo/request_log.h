@@ -10,7 +10,8 @@
 
 namespace demo {
 
-// {"method":…,"target":…,"body":…} and a newline. Bytes that are not UTF-8
+// {"method":…,"target":…,"body":…,"range":…} and a newline (range only
+// when the request had one). Bytes that are not UTF-8
 // are written as \u00XX so the line stays valid JSON whatever was received.
 std::string requestJsonLine(const RecordedRequest& request);
 

@@ -20,6 +20,7 @@ TEST(DemoFailModes, ParsesTheWordsOfTheCommandLine) {
     EXPECT_EQ(demo::parseFailMode("status500"), demo::FailMode::Status500);
     EXPECT_EQ(demo::parseFailMode("stall"), demo::FailMode::Stall);
     EXPECT_EQ(demo::parseFailMode("close"), demo::FailMode::CloseEarly);
+    EXPECT_EQ(demo::parseFailMode("stallfiles"), demo::FailMode::StallFiles);
     EXPECT_EQ(demo::parseFailMode("Stall"), std::nullopt);
     EXPECT_EQ(demo::parseFailMode(""), std::nullopt);
 }

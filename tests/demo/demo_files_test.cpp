@@ -146,41 +146,51 @@ TEST(DemoFiles, OnlyRegularFilesInsideTheFolderAreServed) {
 
 }  // namespace
 
-// A paced body still arrives whole and in order, and a stall pauses a body
-// already on its way until the services answer again.
+// A paced body still arrives whole and in order, and either stall pauses a
+// body already on its way until the services answer again; with only the
+// files stalled, everything else still answers meanwhile.
 TEST(DemoFiles, PacedBodiesPauseWhileStalled) {
-    testsupport::TempDir dir;
-    const std::string content = patterned(400 * 1024);
-    dir.write("files/paced.bin", content);
-    demo::Options options;
-    options.filesDir = dir / "files";
-    options.rateBytesPerSecond = 1024 * 1024;  // pieces of about 100 KiB
-    demo::DemoServices services(options);
-    ASSERT_TRUE(services.start());
-    auto client = demotest::clientFor(services);
+    for (const auto mode : {demo::FailMode::Stall, demo::FailMode::StallFiles}) {
+        SCOPED_TRACE(static_cast<int>(mode));
+        testsupport::TempDir dir;
+        const std::string content = patterned(400 * 1024);
+        dir.write("files/paced.bin", content);
+        demo::Options options;
+        options.filesDir = dir / "files";
+        options.rateBytesPerSecond = 1024 * 1024;  // pieces of about 100 KiB
+        demo::DemoServices services(options);
+        ASSERT_TRUE(services.start());
+        auto client = demotest::clientFor(services);
 
-    std::string received;
-    std::atomic<size_t> receivedCount{0};
-    size_t receivedWhenReleased = 0;
-    std::jthread releaser;
-    auto result = client.Get("/paced.bin", [&](const char* data, size_t length) {
-        received.append(data, length);
-        receivedCount = received.size();
-        if (!releaser.joinable() && received.size() >= 50 * 1024) {
-            services.setFailMode(demo::FailMode::Stall);
-            releaser = std::jthread([&] {
-                std::this_thread::sleep_for(std::chrono::milliseconds(600));
-                receivedWhenReleased = receivedCount;
-                services.setFailMode(demo::FailMode::None);
-            });
-        }
-        return true;
-    });
-    releaser.join();
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->status, 200);
-    EXPECT_TRUE(received == content);
-    // Unpaused, the rest would have come within the stall; paused, at most
-    // the pieces already on their way did.
-    EXPECT_LT(receivedWhenReleased, content.size());
+        std::string received;
+        std::atomic<size_t> receivedCount{0};
+        size_t receivedWhenReleased = 0;
+        bool othersAnswered = false;
+        std::jthread releaser;
+        auto result = client.Get("/paced.bin", [&](const char* data, size_t length) {
+            received.append(data, length);
+            receivedCount = received.size();
+            if (!releaser.joinable() && received.size() >= 50 * 1024) {
+                services.setFailMode(mode);
+                releaser = std::jthread([&] {
+                    if (mode == demo::FailMode::StallFiles) {
+                        auto other = demotest::clientFor(services).Get("/QueryUser");
+                        othersAnswered = other && other->status == 200;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+                    receivedWhenReleased = receivedCount;
+                    services.setFailMode(demo::FailMode::None);
+                });
+            }
+            return true;
+        });
+        releaser.join();
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 200);
+        EXPECT_TRUE(received == content);
+        // Unpaused, the rest would have come within the stall; paused, at most
+        // the pieces already on their way did.
+        EXPECT_LT(receivedWhenReleased, content.size());
+        EXPECT_EQ(othersAnswered, mode == demo::FailMode::StallFiles);
+    }
 }

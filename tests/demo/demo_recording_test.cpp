@@ -26,13 +26,13 @@ TEST(DemoRecording, EveryRequestIsKeptInOrderAsReceived) {
     ASSERT_TRUE(client.Get("/AddUserLog?USER_ID=1001&NAME=a%26b&X=%zz"));
     ASSERT_TRUE(client.Post("/api/exception/send", "code=5&text=a%26b",
                             "application/x-www-form-urlencoded"));
-    ASSERT_TRUE(client.Get("/missing?q=1"));
+    ASSERT_TRUE(client.Get("/missing?q=1", {{"Range", "bytes=0-99"}}));
     ASSERT_TRUE(client.Head("/QueryUser"));
 
     const std::vector<Members> expected = {
         {{"method", "GET"}, {"target", "/AddUserLog?USER_ID=1001&NAME=a%26b&X=%zz"}, {"body", ""}},
         {{"method", "POST"}, {"target", "/api/exception/send"}, {"body", "code=5&text=a%26b"}},
-        {{"method", "GET"}, {"target", "/missing?q=1"}, {"body", ""}},
+        {{"method", "GET"}, {"target", "/missing?q=1"}, {"body", ""}, {"range", "bytes=0-99"}},
         {{"method", "HEAD"}, {"target", "/QueryUser"}, {"body", ""}},
     };
     const auto recorded = services.requests();
@@ -43,6 +43,8 @@ TEST(DemoRecording, EveryRequestIsKeptInOrderAsReceived) {
         EXPECT_EQ(recorded[i].method, expected[i].at("method"));
         EXPECT_EQ(recorded[i].target, expected[i].at("target"));
         EXPECT_EQ(recorded[i].body, expected[i].at("body"));
+        EXPECT_EQ(recorded[i].range,
+                  expected[i].contains("range") ? expected[i].at("range") : std::string());
         EXPECT_EQ(demotest::readStringObject(lines[i]), expected[i]) << lines[i];
     }
 
