@@ -1,0 +1,170 @@
+// Whole runs as a user makes them, on an X display with real clicks, against
+// the demo services serving the signed demo package: a fresh install up to
+// the started product, a tampered package, an installer that fails, and a
+// product that is already running.
+#include <gmock/gmock.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "e2e/scenario.h"
+#include "platform/processes.h"
+#include "platform/registry.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+constexpr const char* kUninstallKey =
+    "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{Quornhaven Oskra}_is1";
+const std::string kDesktopEntry = "quornhaven-oskra.desktop";
+
+TEST_F(Scenario, AFreshInstallEndsWithTheProductStartedThroughTheWaitingWindow) {
+    serve();
+    ASSERT_TRUE(startSetup());
+    user->shot("welcome");
+    const fs::path entry = user->applicationsFolder() / kDesktopEntry;
+    const bool entryThere = fs::exists(entry);
+
+    ASSERT_TRUE(user->installInto(installFolder()));
+    ASSERT_TRUE(site->waitForEvent("3.Downloading...", kStepLimit));
+    user->shot("running-page");
+    ASSERT_TRUE(site->waitForEvent("6.ProgramFinsh", kRunLimit));
+    std::this_thread::sleep_for(1s);
+    user->shot("finished-page");
+
+    // The product, its uninstall key and its menu entry, as the installer left them.
+    const fs::path program = productFolder() / kProductProgram;
+    struct stat info {};
+    ASSERT_EQ(stat(program.c_str(), &info), 0) << program;
+    EXPECT_TRUE(info.st_mode & S_IXUSR);
+    const auto store = platform::Registry::forRoot(platform::RegistryRoot::Machine,
+                                                   user->registryFolder().string());
+    const auto key = store.openKey(kUninstallKey);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->readString("DisplayName"), "Quornhaven Oskra");
+    EXPECT_EQ(key->readString("DisplayVersion"), "1.0.0.0");
+    EXPECT_EQ(key->readString("InstallLocation"), productFolder().string());
+    EXPECT_EQ(key->readString("Inno Setup: Language"), "en");
+    EXPECT_THAT(readFile(entry), HasSubstr(program.string()));
+    if (!entryThere) fs::remove(entry);
+    // The installer got the switches.
+    ASSERT_FALSE(user->installerLog().empty());
+    const std::string installerLog = readFile(user->installerLog());
+    for (const std::string& part : std::vector<std::string>{
+             "/VERYSILENT", "/SP-", "/NORESTART", "/DIR=" + productFolder().string() + "/",
+             "/LANG=en", "/LOG=" + user->installerLog().string()}) {
+        EXPECT_THAT(installerLog, HasSubstr(part));
+    }
+    EXPECT_EQ(readFile(user->workPackage()), site->package());
+
+    // Start: the waiting window, then the product in its folder; Setup ends.
+    ASSERT_TRUE(user->pressStartOrTryAgain());
+    const auto waiting = desktop.findWindow(
+        {"--pid", std::to_string(user->process().pid()), "--name", kProductProgram}, kStepLimit);
+    ASSERT_TRUE(waiting) << "no waiting window";
+    user->shot("waiting-window", *waiting);
+    std::vector<pid_t> product;
+    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+    while (product.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(200ms);
+        product = platform::findProcessesByName(kProductProgram);
+    }
+    ASSERT_EQ(product.size(), 1u) << "the product did not start";
+    const auto productWindow = desktop.findWindow(
+        {"--pid", std::to_string(product[0]), "--name", "^Quornhaven Oskra$"}, kStepLimit);
+    ASSERT_TRUE(productWindow) << "the product shows no window";
+    user->shot("product", *productWindow);
+    EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(product[0]) + "/cwd"), productFolder());
+    EXPECT_EQ(user->process().wait(kRunLimit), 0);
+
+    EXPECT_THAT(
+        eventsAmong(site->events(),
+                    {"Download|1.Launch", "Download|2.DownStart", "Download|3.Downloading...",
+                     "Download|4.DownFinsh", "Download|5.ProgramInstall", "Download|6.ProgramFinsh",
+                     "Download|7.ProgramLaunch", "Download|9.StartWindow", "CrashRate|Close"}),
+        ElementsAre("Download|1.Launch", "Download|2.DownStart", "Download|3.Downloading...",
+                    "Download|4.DownFinsh", "Download|5.ProgramInstall", "Download|6.ProgramFinsh",
+                    "Download|7.ProgramLaunch", "Download|9.StartWindow", "CrashRate|Close"));
+}
+
+TEST_F(Scenario, ATamperedPackageIsReportedNeverRunAndRemoved) {
+    serve();
+    site->tamperServedPackage(site->package().size() / 2);
+    ASSERT_TRUE(startSetup());
+    ASSERT_TRUE(user->installInto(installFolder()));
+
+    const auto box = user->waitForBox(kRunLimit);
+    ASSERT_TRUE(box) << "no verification box";
+    user->shot("verification-box");
+    EXPECT_TRUE(site->reported("pid=135&type=2&exception_code=MD5_Hash_Check_Fail_Cfg1"));
+    ASSERT_TRUE(user->click(*box, skin::kBoxFirstButton));
+    ASSERT_TRUE(user->boxGone(kStepLimit));
+    std::this_thread::sleep_for(1s);
+    user->shot("failure-page");
+
+    EXPECT_FALSE(fs::exists(user->workPackage()));
+    EXPECT_FALSE(fs::exists(user->resumeFile()));
+    EXPECT_TRUE(user->installerLog().empty()) << "the installer ran";
+    EXPECT_FALSE(fs::exists(productFolder() / kProductProgram));
+    EXPECT_THAT(eventsAmong(site->events(), {"Download|5.ProgramInstall", "Download|8.DownFail"}),
+                ElementsAre("Download|8.DownFail"));
+    EXPECT_TRUE(user->process().running()) << "Setup stays for Try again";
+}
+
+TEST_F(Scenario, AFailingInstallerShowsItsBoxAndTheFailurePage) {
+    serve();
+    // A folder where the installer must put the program: it cannot, and says so.
+    fs::create_directories(productFolder() / kProductProgram / "in-the-way");
+    ASSERT_TRUE(startSetup());
+    ASSERT_TRUE(user->installInto(installFolder()));
+
+    const auto box = user->waitForBox(kRunLimit);
+    ASSERT_TRUE(box) << "no installer-failure box";
+    user->shot("installer-failure-box");
+    ASSERT_TRUE(user->click(*box, skin::kBoxOnlyButton));
+    ASSERT_TRUE(user->boxGone(kStepLimit));
+    std::this_thread::sleep_for(1s);
+    user->shot("failure-page");
+
+    EXPECT_THAT(
+        eventsAmong(site->events(), {"Download|5.ProgramInstall", "DownloaderInfo|InstallFailed",
+                                     "Download|6.ProgramFinsh", "Download|8.DownFail"}),
+        ElementsAre("Download|5.ProgramInstall", "DownloaderInfo|InstallFailed",
+                    "Download|8.DownFail"));
+    ASSERT_FALSE(user->installerLog().empty());
+    EXPECT_THAT(readFile(user->installerLog()), HasSubstr(kProductProgram));
+    // The package verified; it stays for Try again.
+    EXPECT_EQ(readFile(user->workPackage()), site->package());
+}
+
+TEST_F(Scenario, AProductAlreadyRunningStopsTheInstallWithItsBox) {
+    serve();
+    testsupport::ProgramProcess running(
+        QH_DEMO_PRODUCT, {}, {{"DISPLAY", desktop.display()}, {"QT_QPA_PLATFORM", "xcb"}}, {});
+    ASSERT_TRUE(desktop.findWindow({"--pid", std::to_string(running.pid())}, kStepLimit));
+    ASSERT_TRUE(startSetup());
+    const std::size_t before = site->requestCount();
+    ASSERT_TRUE(user->installInto(installFolder()));
+
+    const auto box = user->waitForBox(kStepLimit);
+    ASSERT_TRUE(box) << "no box for the running product";
+    user->shot("product-running-box");
+    ASSERT_TRUE(user->click(*box, skin::kBoxFirstButton));
+    ASSERT_TRUE(user->boxGone(kStepLimit));
+
+    // No run: nothing downloaded, no folder made, the settings page stays.
+    EXPECT_TRUE(site->packageRanges(before).empty());
+    EXPECT_THAT(eventsAmong(site->events(), {"DownloaderInfo|BeginDownload001"}),
+                testing::IsEmpty());
+    EXPECT_FALSE(fs::exists(productFolder()));
+    EXPECT_TRUE(user->process().running());
+    EXPECT_TRUE(running.running());
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,142 @@
+// Downloads that are interrupted as users meet it, on an X display with real
+// clicks: the network lost mid-download and Try again, Setup killed and
+// started again, and the window closed during a run. The package is served
+// paced, so that each interruption comes mid-download.
+#include <gmock/gmock.h>
+#include <signal.h>
+
+#include <thread>
+
+#include "e2e/scenario.h"
+
+namespace e2e {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+
+// Ten connections at 150 kB/s take the demo package a good twenty seconds.
+constexpr std::uint64_t kPacedRate = 150'000;
+// Every download attempt waits 30 s without progress before it gives up,
+// and a run makes four attempts.
+constexpr auto kStallBoxLimit = 300s;
+
+std::int64_t bytesOnDisk(const std::vector<SavedTask>& tasks) {
+    std::int64_t bytes = 0;
+    for (const auto& task : tasks) bytes += task.downloaded - task.start;
+    return bytes;
+}
+
+// Waits until the resume file says some bytes are on disk.
+bool waitForProgress(const SetupUser& user, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (bytesOnDisk(readResumeFile(user.resumeFile())) > 0) return true;
+        std::this_thread::sleep_for(200ms);
+    }
+    return false;
+}
+
+// What a later run asked for: never again the bytes the resume file says
+// are on disk, and all in all no more than what was missing.
+void expectOnlyMissingRangesAsked(const std::vector<SavedTask>& saved,
+                                  const std::vector<ByteRange>& asked, std::int64_t size) {
+    ASSERT_FALSE(saved.empty());
+    ASSERT_FALSE(asked.empty());
+    std::int64_t askedBytes = 0;
+    for (const auto& range : asked) {
+        askedBytes += range.last - range.first + 1;
+        for (const auto& task : saved) {
+            EXPECT_FALSE(range.first >= task.start && range.first < task.downloaded)
+                << "asked again from " << range.first << " in [" << task.start << ", "
+                << task.downloaded << ")";
+        }
+    }
+    EXPECT_LE(askedBytes, size - bytesOnDisk(saved) + static_cast<std::int64_t>(saved.size()));
+}
+
+TEST_F(Scenario, ALostNetworkEndsInTheStallBoxAndTryAgainFetchesOnlyWhatIsMissing) {
+    serve(kPacedRate);
+    ASSERT_TRUE(startSetup());
+    ASSERT_TRUE(user->installInto(installFolder()));
+    ASSERT_TRUE(waitForProgress(*user, kStepLimit));
+    user->shot("downloading");
+
+    // The package stops arriving: its bodies pause, everything else answers.
+    site->services().setFailMode(demo::FailMode::StallFiles);
+    const auto box = user->waitForBox(kStallBoxLimit);
+    ASSERT_TRUE(box) << "no stall box";
+    user->shot("stall-box");
+    EXPECT_THAT(eventsAmong(site->events(), {"DownloaderInfo00|DownloaderFailed"}),
+                ElementsAre("DownloaderInfo00|DownloaderFailed"));
+    EXPECT_THAT(site->events(), testing::Contains("DownloaderInfo00|DownloaderFailed|-3"));
+    ASSERT_TRUE(user->click(*box, skin::kBoxFirstButton));
+    ASSERT_TRUE(user->boxGone(kStepLimit));
+    std::this_thread::sleep_for(1s);
+    user->shot("failure-page");
+
+    // The network is back; Try again.
+    const auto saved = readResumeFile(user->resumeFile());
+    site->services().setFailMode(demo::FailMode::None);
+    const std::size_t before = site->requestCount();
+    ASSERT_TRUE(user->pressStartOrTryAgain());
+    ASSERT_TRUE(site->waitForEvent("6.ProgramFinsh", kRunLimit));
+    std::this_thread::sleep_for(1s);
+    user->shot("finished-page");
+    expectOnlyMissingRangesAsked(saved, site->packageRanges(before),
+                                 static_cast<std::int64_t>(site->package().size()));
+    EXPECT_EQ(readFile(user->workPackage()), site->package());
+}
+
+TEST_F(Scenario, ASetupKilledMidDownloadResumesInTheNextOne) {
+    serve(kPacedRate);
+    ASSERT_TRUE(startSetup());
+    ASSERT_TRUE(user->installInto(installFolder()));
+    ASSERT_TRUE(waitForProgress(*user, kStepLimit));
+    std::this_thread::sleep_for(2s);
+    user->process().signal(SIGKILL);
+    user->process().wait(kStepLimit);
+    const auto saved = readResumeFile(user->resumeFile());
+
+    const std::size_t before = site->requestCount();
+    ASSERT_TRUE(startSetup());
+    ASSERT_TRUE(user->installInto(installFolder()));
+    ASSERT_TRUE(site->waitForEvent("6.ProgramFinsh", kRunLimit));
+    std::this_thread::sleep_for(1s);
+    user->shot("finished-page");
+    expectOnlyMissingRangesAsked(saved, site->packageRanges(before),
+                                 static_cast<std::int64_t>(site->package().size()));
+    EXPECT_EQ(readFile(user->workPackage()), site->package());
+    EXPECT_TRUE(fs::exists(productFolder() / kProductProgram));
+}
+
+TEST_F(Scenario, ClosingDuringARunAsksFirstNoGoesOnYesEnds) {
+    serve(kPacedRate);
+    ASSERT_TRUE(startSetup());
+    ASSERT_TRUE(user->installInto(installFolder()));
+    ASSERT_TRUE(waitForProgress(*user, kStepLimit));
+
+    ASSERT_TRUE(user->pressClose());
+    auto box = user->waitForBox(kStepLimit);
+    ASSERT_TRUE(box) << "no cancel question";
+    user->shot("cancel-question");
+    ASSERT_TRUE(user->click(*box, skin::kBoxSecondButton));  // No
+    ASSERT_TRUE(user->boxGone(kStepLimit));
+    // The download goes on: further segments are asked for.
+    const std::size_t asked = site->packageRanges().size();
+    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+    while (site->packageRanges().size() == asked && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(200ms);
+    EXPECT_GT(site->packageRanges().size(), asked);
+    EXPECT_TRUE(user->process().running());
+
+    ASSERT_TRUE(user->pressClose());
+    box = user->waitForBox(kStepLimit);
+    ASSERT_TRUE(box) << "no cancel question the second time";
+    ASSERT_TRUE(user->click(*box, skin::kBoxFirstButton));  // Yes
+    EXPECT_EQ(user->process().wait(kStepLimit), 0);
+    EXPECT_FALSE(fs::exists(productFolder() / kProductProgram));
+}
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,81 @@
+#include "e2e/scenario.h"
+
+#include <signal.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "platform/processes.h"
+
+namespace e2e {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+std::vector<SavedTask> readResumeFile(const fs::path& file) {
+    static const std::regex kTask(
+        "<Task>\\s*<StartPos>(\\d+)</StartPos>\\s*<EndPos>(\\d+)</EndPos>\\s*"
+        "<DownloadedPos>(\\d+)</DownloadedPos>");
+    const std::string text = readFile(file);
+    std::vector<SavedTask> tasks;
+    for (std::sregex_iterator it(text.begin(), text.end(), kTask), end; it != end; ++it) {
+        tasks.push_back({std::stoll((*it)[1]), std::stoll((*it)[2]), std::stoll((*it)[3])});
+    }
+    return tasks;
+}
+
+std::vector<std::string> eventsAmong(const std::vector<std::string>& events,
+                                     const std::vector<std::string>& wanted) {
+    std::vector<std::string> found;
+    for (const auto& event : events) {
+        const std::string name = event.substr(0, event.rfind('|'));
+        if (std::find(wanted.begin(), wanted.end(), name) != wanted.end()) found.push_back(name);
+    }
+    return found;
+}
+
+void endProductProcesses() {
+    for (const pid_t pid : platform::findProcessesByName(kProductProgram)) kill(pid, SIGKILL);
+}
+
+Scenario::Scenario() {
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    m_shots = fs::path(QH_E2E_SHOTS) / test->name();
+    std::error_code ignored;
+    fs::remove_all(m_shots, ignored);
+    endProductProcesses();
+}
+
+Scenario::~Scenario() {
+    user.reset();
+    endProductProcesses();
+}
+
+void Scenario::serve(std::uint64_t rate) {
+    site = std::make_unique<DemoSite>(rate);
+    ASSERT_TRUE(site->started()) << "the demo package is built with the project: " QH_DEMO_PACKAGE;
+}
+
+bool Scenario::startSetup() {
+    if (!desktop.ready()) {
+        ADD_FAILURE() << "Xvfb did not start";
+        return false;
+    }
+    // Each Setup of a scenario is a process of its own; they share the
+    // folders, as two starts by one user do.
+    user.reset();
+    user = std::make_unique<SetupUser>(desktop, *site, m_dir / "user",
+                                       m_shots / ("setup" + std::to_string(++m_setups)));
+    if (user->start()) return true;
+    ADD_FAILURE() << "Setup's window did not appear";
+    return false;
+}
+
+}  // namespace e2e

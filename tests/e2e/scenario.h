@@ -1,0 +1,69 @@
+// One end-to-end scenario: an X display, the maker's services, a folder for
+// Setup and the screenshots of what the user saw.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "e2e/demo_site.h"
+#include "e2e/setup_user.h"
+#include "e2e/x_desktop.h"
+#include "support/temp_dir.h"
+
+namespace e2e {
+
+using namespace std::chrono_literals;
+
+// A whole download and installation on loopback takes seconds; sanitizers
+// and a paced download take longer.
+inline constexpr auto kRunLimit = 180s;
+inline constexpr auto kStepLimit = 30s;
+
+// A task of the resume file: bytes [start, downloaded) are on disk.
+struct SavedTask {
+    std::int64_t start;
+    std::int64_t end;
+    std::int64_t downloaded;
+};
+std::vector<SavedTask> readResumeFile(const std::filesystem::path& file);
+
+std::string readFile(const std::filesystem::path& file);
+
+// The events whose category and action are in `wanted` ("category|action"),
+// in the order they came, as "category|action".
+std::vector<std::string> eventsAmong(const std::vector<std::string>& events,
+                                     const std::vector<std::string>& wanted);
+
+// Ends every process of the product, however it was started.
+void endProductProcesses();
+
+class Scenario : public testing::Test {
+  protected:
+    Scenario();
+    ~Scenario() override;
+
+    // The demo site, serving at rate bytes per second and connection (0: unpaced).
+    void serve(std::uint64_t rate = 0);
+    // A Setup (in `user`) started in the scenario's folder, its window shown.
+    bool startSetup();
+
+    std::filesystem::path installFolder() const { return m_dir / "apps"; }
+    std::filesystem::path productFolder() const { return installFolder() / kProductFolderName; }
+
+    XDesktop desktop;
+    std::unique_ptr<DemoSite> site;
+    std::unique_ptr<SetupUser> user;
+
+  private:
+    testsupport::TempDir m_dir;
+    std::filesystem::path m_shots;
+    int m_setups = 0;
+};
+
+}  // namespace e2e

@@ -1,0 +1,77 @@
+// Setup started as a user starts it, on the test's X display and against a
+// demo site, and what the user does with its windows: the clicks land where
+// the skin puts the controls.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "e2e/demo_site.h"
+#include "e2e/x_desktop.h"
+#include "support/program_process.h"
+
+namespace e2e {
+
+// Where the skin puts what the user clicks, from the window's top left
+// corner (the main window is 650 wide, 360 high or 560 with the options).
+namespace skin {
+inline constexpr Point kOptionsLink{556, 334};
+inline constexpr Point kFolderEdit{265, 454};
+inline constexpr Point kInstall{325, 188};
+inline constexpr Point kStartOrTryAgain{325, 174};
+inline constexpr Point kClose{632, 16};
+// Message boxes (500 x 190): two buttons side by side; a box with one
+// button has it where the second would be.
+inline constexpr Point kBoxFirstButton{293, 156};
+inline constexpr Point kBoxSecondButton{415, 156};
+inline constexpr Point kBoxOnlyButton = kBoxSecondButton;
+}  // namespace skin
+
+inline const std::string kProductProgram = "quornhaven-oskra";
+inline const std::string kProductFolderName = "Quornhaven Oskra";
+
+class SetupUser {
+  public:
+    // folder holds Setup's home, temp and registry folders; screenshots go
+    // to shots.
+    SetupUser(const XDesktop& desktop, const DemoSite& site, std::filesystem::path folder,
+              std::filesystem::path shots);
+
+    // Starts Setup and waits for its window.
+    bool start();
+    testsupport::ProgramProcess& process() { return *m_process; }
+
+    // Opens the options, types the folder and presses Install.
+    bool installInto(const std::filesystem::path& folder);
+    bool pressStartOrTryAgain() const;
+    bool pressClose() const;
+
+    // The message box Setup shows within limit.
+    std::optional<std::string> waitForBox(std::chrono::milliseconds limit) const;
+    bool boxGone(std::chrono::milliseconds limit) const;
+    bool click(const std::string& window, Point at) const { return m_desktop.click(window, at); }
+    // A screenshot of the window (the main window when empty) named name.png.
+    void shot(const std::string& name, const std::string& window = {}) const;
+
+    const std::string& mainWindow() const { return m_mainWindow; }
+    std::filesystem::path workPackage() const;
+    std::filesystem::path resumeFile() const;
+    std::filesystem::path setupLog() const;
+    // The installer's log (the /LOG= file); empty when there is none.
+    std::filesystem::path installerLog() const;
+    std::filesystem::path registryFolder() const { return m_folder / "registry"; }
+    std::filesystem::path applicationsFolder() const;
+
+  private:
+    const XDesktop& m_desktop;
+    const DemoSite& m_site;
+    std::filesystem::path m_folder;
+    std::filesystem::path m_shots;
+    std::unique_ptr<testsupport::ProgramProcess> m_process;
+    std::string m_mainWindow;
+};
+
+}  // namespace e2e
