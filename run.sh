@@ -98,7 +98,7 @@ pids+=("$setup_pid")
 find_window() {
     local seconds=$1
     shift
-    timeout "$seconds" xdotool search --sync --onlyvisible "$@" 2>/dev/null | head -n1
+    timeout "$seconds" xdotool search --sync --all --onlyvisible "$@" 2>/dev/null | head -n1
 }
 
 click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }

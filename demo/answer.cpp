@@ -41,6 +41,7 @@ constexpr size_t kPiece = 256 * 1024;
 // A paced body goes out in pieces of a tenth of a second's worth, so that
 // progress stays smooth and a pause never sleeps long.
 constexpr uint64_t kPacedPiecesPerSecond = 10;
+constexpr std::chrono::milliseconds kHoldSlice{200};
 
 // Sleeps until `sent` bytes are due at `rate` bytes per second since `start`.
 void waitUntilDue(std::chrono::steady_clock::time_point start, uint64_t sent, uint64_t rate) {
@@ -77,7 +78,11 @@ void writeAnswer(Answer answer, const BodyPacing& pacing, httplib::Response& res
             sink.done();
             return true;
         }
-        if (hold) hold();
+        // A paused answer ends when its client goes, so that abandoned
+        // connections do not use up the server's workers.
+        while (hold && !hold(kHoldSlice)) {
+            if (!sink.is_writable()) return false;
+        }
         if (rate != 0) waitUntilDue(start, offset, rate);
         const auto wanted = static_cast<size_t>(std::min<uint64_t>(piece, limit - offset));
         if (!file) return sink.write(text.data() + offset, wanted);

@@ -1,6 +1,7 @@
 // An answer before it is handed to httplib: built-in, scripted or a file.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -45,9 +46,11 @@ Answer notFound();
 
 // How a body is sent.
 struct BodyPacing {
-    bool cutShort = false;            // headers announce the whole body, half is sent
-    uint64_t bytesPerSecond = 0;      // per answer; 0: as fast as the connection takes it
-    std::function<void()> holdWhile;  // called before each piece; blocks while sending pauses
+    bool cutShort = false;        // headers announce the whole body, half is sent
+    uint64_t bytesPerSecond = 0;  // per answer; 0: as fast as the connection takes it
+    // Called before each piece while it returns false: waits up to the time
+    // given while sending pauses, true once sending may go on.
+    std::function<bool(std::chrono::milliseconds)> holdWhile;
 };
 
 // Puts the answer into res, to be sent as pacing says.

@@ -65,7 +65,7 @@ struct DemoServices::State {
     void record(const httplib::Request& req);
     std::optional<ScriptedResponse> takeScripted(const std::string& path);
     void waitWhileStalled();
-    void waitWhileFilesStalled();
+    bool waitWhileFilesStalled(std::chrono::milliseconds most);
 
     const Options options;
     httplib::Server server;
@@ -110,7 +110,11 @@ void DemoServices::State::handle(const httplib::Request& req, httplib::Response&
     } else {
         answer = builtInAnswer(req, options, origin);
     }
-    if (answer.file) pacing.holdWhile = [this] { waitWhileFilesStalled(); };
+    if (answer.file) {
+        pacing.holdWhile = [this](std::chrono::milliseconds most) {
+            return waitWhileFilesStalled(most);
+        };
+    }
     writeAnswer(std::move(answer), pacing, res);
 }
 
@@ -138,9 +142,9 @@ void DemoServices::State::waitWhileStalled() {
                        [this] { return stopping || fail.load() != FailMode::Stall; });
 }
 
-void DemoServices::State::waitWhileFilesStalled() {
+bool DemoServices::State::waitWhileFilesStalled(std::chrono::milliseconds most) {
     std::unique_lock lock(stallMutex);
-    stallWake.wait_for(lock, kStallBound, [this] {
+    return stallWake.wait_for(lock, most, [this] {
         const FailMode mode = fail.load();
         return stopping || (mode != FailMode::Stall && mode != FailMode::StallFiles);
     });

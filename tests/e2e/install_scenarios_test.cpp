@@ -27,8 +27,6 @@ TEST_F(Scenario, AFreshInstallEndsWithTheProductStartedThroughTheWaitingWindow) 
     serve();
     ASSERT_TRUE(startSetup());
     user->shot("welcome");
-    const fs::path entry = user->applicationsFolder() / kDesktopEntry;
-    const bool entryThere = fs::exists(entry);
 
     ASSERT_TRUE(user->installInto(installFolder()));
     ASSERT_TRUE(site->waitForEvent("3.Downloading...", kStepLimit));
@@ -50,8 +48,7 @@ TEST_F(Scenario, AFreshInstallEndsWithTheProductStartedThroughTheWaitingWindow) 
     EXPECT_EQ(key->readString("DisplayVersion"), "1.0.0.0");
     EXPECT_EQ(key->readString("InstallLocation"), productFolder().string());
     EXPECT_EQ(key->readString("Inno Setup: Language"), "en");
-    EXPECT_THAT(readFile(entry), HasSubstr(program.string()));
-    if (!entryThere) fs::remove(entry);
+    EXPECT_THAT(readFile(user->applicationsFolder() / kDesktopEntry), HasSubstr(program.string()));
     // The installer got the switches.
     ASSERT_FALSE(user->installerLog().empty());
     const std::string installerLog = readFile(user->installerLog());
@@ -102,7 +99,7 @@ TEST_F(Scenario, ATamperedPackageIsReportedNeverRunAndRemoved) {
     ASSERT_TRUE(box) << "no verification box";
     user->shot("verification-box");
     EXPECT_TRUE(site->reported("pid=135&type=2&exception_code=MD5_Hash_Check_Fail_Cfg1"));
-    ASSERT_TRUE(user->click(*box, skin::kBoxFirstButton));
+    ASSERT_TRUE(user->click(*box, skin::kBoxOnlyButton));
     ASSERT_TRUE(user->boxGone(kStepLimit));
     std::this_thread::sleep_for(1s);
     user->shot("failure-page");
@@ -146,7 +143,11 @@ TEST_F(Scenario, AProductAlreadyRunningStopsTheInstallWithItsBox) {
     serve();
     testsupport::ProgramProcess running(
         QH_DEMO_PRODUCT, {}, {{"DISPLAY", desktop.display()}, {"QT_QPA_PLATFORM", "xcb"}}, {});
-    ASSERT_TRUE(desktop.findWindow({"--pid", std::to_string(running.pid())}, kStepLimit));
+    const auto productWindow =
+        desktop.findWindow({"--pid", std::to_string(running.pid())}, kStepLimit);
+    ASSERT_TRUE(productWindow);
+    // Out of the way of Setup's window, which opens in the middle of the screen.
+    ASSERT_TRUE(desktop.move(*productWindow, {0, 0}));
     ASSERT_TRUE(startSetup());
     const std::size_t before = site->requestCount();
     ASSERT_TRUE(user->installInto(installFolder()));
@@ -154,7 +155,7 @@ TEST_F(Scenario, AProductAlreadyRunningStopsTheInstallWithItsBox) {
     const auto box = user->waitForBox(kStepLimit);
     ASSERT_TRUE(box) << "no box for the running product";
     user->shot("product-running-box");
-    ASSERT_TRUE(user->click(*box, skin::kBoxFirstButton));
+    ASSERT_TRUE(user->click(*box, skin::kBoxOnlyButton));
     ASSERT_TRUE(user->boxGone(kStepLimit));
 
     // No run: nothing downloaded, no folder made, the settings page stays.

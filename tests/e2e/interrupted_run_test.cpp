@@ -70,7 +70,7 @@ TEST_F(Scenario, ALostNetworkEndsInTheStallBoxAndTryAgainFetchesOnlyWhatIsMissin
     EXPECT_THAT(eventsAmong(site->events(), {"DownloaderInfo00|DownloaderFailed"}),
                 ElementsAre("DownloaderInfo00|DownloaderFailed"));
     EXPECT_THAT(site->events(), testing::Contains("DownloaderInfo00|DownloaderFailed|-3"));
-    ASSERT_TRUE(user->click(*box, skin::kBoxFirstButton));
+    ASSERT_TRUE(user->click(*box, skin::kBoxOnlyButton));
     ASSERT_TRUE(user->boxGone(kStepLimit));
     std::this_thread::sleep_for(1s);
     user->shot("failure-page");
@@ -110,32 +110,36 @@ TEST_F(Scenario, ASetupKilledMidDownloadResumesInTheNextOne) {
     EXPECT_TRUE(fs::exists(productFolder() / kProductProgram));
 }
 
-TEST_F(Scenario, ClosingDuringARunAsksFirstNoGoesOnYesEnds) {
+// The window's own close button asks first, before a run: "No" keeps
+// everything as it was. During the download the page has no close button;
+// closing the window (Alt+F4, the window manager) ends Setup at once, and
+// the next Setup's question ends it on "Yes".
+TEST_F(Scenario, ClosingAsksBeforeARunAndEndsAtOnceDuringIt) {
     serve(kPacedRate);
     ASSERT_TRUE(startSetup());
-    ASSERT_TRUE(user->installInto(installFolder()));
-    ASSERT_TRUE(waitForProgress(*user, kStepLimit));
-
     ASSERT_TRUE(user->pressClose());
     auto box = user->waitForBox(kStepLimit);
     ASSERT_TRUE(box) << "no cancel question";
     user->shot("cancel-question");
     ASSERT_TRUE(user->click(*box, skin::kBoxSecondButton));  // No
     ASSERT_TRUE(user->boxGone(kStepLimit));
-    // The download goes on: further segments are asked for.
-    const std::size_t asked = site->packageRanges().size();
-    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
-    while (site->packageRanges().size() == asked && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(200ms);
-    EXPECT_GT(site->packageRanges().size(), asked);
     EXPECT_TRUE(user->process().running());
 
+    ASSERT_TRUE(user->installInto(installFolder()));
+    ASSERT_TRUE(waitForProgress(*user, kStepLimit));
+    ASSERT_TRUE(desktop.closeWindow(user->mainWindow()));
+    EXPECT_EQ(user->process().wait(kStepLimit), 0);
+    EXPECT_FALSE(fs::exists(productFolder() / kProductProgram));
+    EXPECT_THAT(site->events(),
+                testing::Not(testing::Contains("DownloaderInfo00|DownloadSuccess001|")));
+
+    ASSERT_TRUE(startSetup());
     ASSERT_TRUE(user->pressClose());
     box = user->waitForBox(kStepLimit);
     ASSERT_TRUE(box) << "no cancel question the second time";
     ASSERT_TRUE(user->click(*box, skin::kBoxFirstButton));  // Yes
     EXPECT_EQ(user->process().wait(kStepLimit), 0);
-    EXPECT_FALSE(fs::exists(productFolder() / kProductProgram));
+    EXPECT_THAT(site->events(), testing::Contains("CrashRate|Close|"));
 }
 
 }  // namespace

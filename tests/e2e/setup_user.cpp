@@ -118,9 +118,7 @@ fs::path SetupUser::installerLog() const {
 }
 
 fs::path SetupUser::applicationsFolder() const {
-    // The installer registers system-wide when it runs as root.
-    return geteuid() == 0 ? fs::path("/usr/local/share/applications")
-                          : m_folder / "data/applications";
+    return m_folder / "data/applications";
 }
 
 }  // namespace e2e

@@ -63,6 +63,7 @@ class SetupUser {
     // The installer's log (the /LOG= file); empty when there is none.
     std::filesystem::path installerLog() const;
     std::filesystem::path registryFolder() const { return m_folder / "registry"; }
+    // Where the installer puts the product's menu entry ($XDG_DATA_HOME's).
     std::filesystem::path applicationsFolder() const;
 
   private:

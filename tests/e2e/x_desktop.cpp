@@ -31,7 +31,7 @@ XDesktop::XDesktop() {
         const std::string display = ":" + std::to_string(number);
         auto server = std::make_unique<testsupport::ProgramProcess>(
             "/usr/bin/Xvfb",
-            std::vector<std::string>{display, "-screen", "0", "1280x800x24", "-nolisten", "tcp"},
+            std::vector<std::string>{display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"},
             std::map<std::string, std::string>{}, fs::path());
         const auto deadline = std::chrono::steady_clock::now() + kServerStart;
         const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(number);
@@ -63,7 +63,7 @@ std::optional<std::string> XDesktop::xdotool(const std::vector<std::string>& arg
 
 std::optional<std::string> XDesktop::findWindow(const std::vector<std::string>& search,
                                                 std::chrono::milliseconds limit) const {
-    std::vector<std::string> arguments{"search", "--onlyvisible"};
+    std::vector<std::string> arguments{"search", "--all", "--onlyvisible"};
     arguments.insert(arguments.end(), search.begin(), search.end());
     const auto deadline = std::chrono::steady_clock::now() + limit;
     do {
@@ -79,7 +79,7 @@ std::optional<std::string> XDesktop::findWindow(const std::vector<std::string>& 
 
 bool XDesktop::windowGone(const std::vector<std::string>& search,
                           std::chrono::milliseconds limit) const {
-    std::vector<std::string> arguments{"search", "--onlyvisible"};
+    std::vector<std::string> arguments{"search", "--all", "--onlyvisible"};
     arguments.insert(arguments.end(), search.begin(), search.end());
     const auto deadline = std::chrono::steady_clock::now() + limit;
     do {
@@ -107,6 +107,16 @@ std::optional<Rect> XDesktop::geometry(const std::string& window) const {
 bool XDesktop::click(const std::string& window, Point at) const {
     return xdotool({"mousemove", "--window", window, std::to_string(at.x), std::to_string(at.y),
                     "click", "1"})
+        .has_value();
+}
+
+bool XDesktop::closeWindow(const std::string& window) const {
+    return testsupport::runProgram(QH_WM_CLOSE, {window}, {{"DISPLAY", m_display}}, kToolLimit)
+               .exitCode == 0;
+}
+
+bool XDesktop::move(const std::string& window, Point to) const {
+    return xdotool({"windowmove", "--sync", window, std::to_string(to.x), std::to_string(to.y)})
         .has_value();
 }
 

@@ -37,8 +37,8 @@ class XDesktop {
     bool ready() const { return m_server != nullptr; }
     const std::string& display() const { return m_display; }
 
-    // The first visible window `xdotool search` finds with these options
-    // within limit (its id as xdotool writes it).
+    // The first visible window `xdotool search` finds with these options,
+    // all of them met, within limit (its id as xdotool writes it).
     std::optional<std::string> findWindow(const std::vector<std::string>& search,
                                           std::chrono::milliseconds limit) const;
     // Whether no visible window matches any more, within limit.
@@ -47,6 +47,11 @@ class XDesktop {
 
     // A left click at a point relative to the window's top left corner.
     bool click(const std::string& window, Point at) const;
+    // Asks the window to close as a window manager does (Alt+F4, the title
+    // bar's close button).
+    bool closeWindow(const std::string& window) const;
+    // Moves the window's top left corner to a point of the screen.
+    bool move(const std::string& window, Point to) const;
     // Key names as xdotool knows them ("ctrl+a"), to the window under the pointer.
     bool key(const std::string& keys) const;
     bool type(const std::string& text) const;
