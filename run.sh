@@ -23,7 +23,8 @@ install_dir="$run_dir/apps"
 rm -rf "$run_dir"
 mkdir -p "$run_dir/tmp" "$run_dir/home" "$run_dir/registry" "$run_dir/served" "$run_dir/shots"
 mkdir -m 700 "$run_dir/runtime"
-ln -s "$package" "$run_dir/served/Brevantio_oskra.exe"
+# A copy: the services serve nothing that leads outside their folder.
+cp "$package" "$run_dir/served/Brevantio_oskra.exe"
 
 pids=()
 cleanup() {
@@ -34,6 +35,11 @@ trap cleanup EXIT
 
 fail() {
     echo "run: FAILED: $*" >&2
+    # What the screen showed then, when there is a screen.
+    if [[ -n "${walk_display:-}" ]]; then
+        "$build_dir/demo/screenshot/qh-demo-screenshot" "$run_dir/shots/failed.png" 2>/dev/null &&
+            echo "run: the screen at that moment: $run_dir/shots/failed.png" >&2
+    fi
     echo "run: what there is so far is in $run_dir" >&2
     exit 1
 }
@@ -87,7 +93,8 @@ pids+=($!)
 exec 3>&-
 for _ in $(seq 1 100); do [[ -s "$run_dir/display" ]] && break; sleep 0.1; done
 [[ -s "$run_dir/display" ]] || fail "Xvfb did not start: $(cat "$run_dir/xvfb.out")"
-export DISPLAY=":$(head -n1 "$run_dir/display")"
+walk_display=":$(head -n1 "$run_dir/display")"
+export DISPLAY="$walk_display"
 echo "run: no display; the walk runs under Xvfb on $DISPLAY"
 
 "$setup" debug >"$run_dir/setup.out" 2>&1 &

@@ -60,7 +60,7 @@ TEST_F(Scenario, AFreshInstallEndsWithTheProductStartedThroughTheWaitingWindow) 
     EXPECT_EQ(readFile(user->workPackage()), site->package());
 
     // Start: the waiting window, then the product in its folder; Setup ends.
-    ASSERT_TRUE(user->pressStartOrTryAgain());
+    ASSERT_TRUE(user->pressStart());
     const auto waiting = desktop.findWindow(
         {"--pid", std::to_string(user->process().pid()), "--name", kProductProgram}, kStepLimit);
     ASSERT_TRUE(waiting) << "no waiting window";

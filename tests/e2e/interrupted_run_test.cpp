@@ -79,7 +79,7 @@ TEST_F(Scenario, ALostNetworkEndsInTheStallBoxAndTryAgainFetchesOnlyWhatIsMissin
     const auto saved = readResumeFile(user->resumeFile());
     site->services().setFailMode(demo::FailMode::None);
     const std::size_t before = site->requestCount();
-    ASSERT_TRUE(user->pressStartOrTryAgain());
+    ASSERT_TRUE(user->pressTryAgain());
     ASSERT_TRUE(site->waitForEvent("6.ProgramFinsh", kRunLimit));
     std::this_thread::sleep_for(1s);
     user->shot("finished-page");

@@ -70,10 +70,6 @@ bool SetupUser::installInto(const fs::path& folder) {
     return m_desktop.click(m_mainWindow, skin::kInstall);
 }
 
-bool SetupUser::pressStartOrTryAgain() const {
-    return m_desktop.click(m_mainWindow, skin::kStartOrTryAgain);
-}
-
 bool SetupUser::pressClose() const {
     return m_desktop.click(m_mainWindow, skin::kClose);
 }

@@ -21,7 +21,9 @@ namespace skin {
 inline constexpr Point kOptionsLink{556, 334};
 inline constexpr Point kFolderEdit{265, 454};
 inline constexpr Point kInstall{325, 188};
-inline constexpr Point kStartOrTryAgain{325, 174};
+inline constexpr Point kStart{325, 174};
+// Below the failure text the failure page adds.
+inline constexpr Point kTryAgain{325, 198};
 inline constexpr Point kClose{632, 16};
 // Message boxes (500 x 190): two buttons side by side; a box with one
 // button has it where the second would be.
@@ -46,7 +48,8 @@ class SetupUser {
 
     // Opens the options, types the folder and presses Install.
     bool installInto(const std::filesystem::path& folder);
-    bool pressStartOrTryAgain() const;
+    bool pressStart() const { return m_desktop.click(m_mainWindow, skin::kStart); }
+    bool pressTryAgain() const { return m_desktop.click(m_mainWindow, skin::kTryAgain); }
     bool pressClose() const;
 
     // The message box Setup shows within limit.
