@@ -9,7 +9,7 @@
 
 #include "demo_product/entry_keys.h"
 #include "demo_product/fake_environment.h"
-#include "demo_product/file_text.h"
+#include "support/file_text.h"
 #include "support/program_process.h"
 #include "support/temp_dir.h"
 
@@ -17,7 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using demoproducttest::entryKeys;
 using demoproducttest::fakeEnvironment;
-using demoproducttest::fileText;
+using testsupport::fileText;
 
 TEST(DesktopEntry, ExecArgumentIsQuotedAndEscaped) {
     // Inside the quotes " ` $ \ take a backslash, % doubles; then every

@@ -10,15 +10,15 @@
 
 #include "demo/product/product_identity.h"
 #include "demo_product/entry_keys.h"
-#include "demo_product/file_text.h"
 #include "demo_product/limited_run.h"
 #include "platform/registry.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace {
 namespace fs = std::filesystem;
 using demoproducttest::entryKeys;
-using demoproducttest::fileText;
+using testsupport::fileText;
 
 constexpr const char* kUninstallKey =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{Quornhaven Oskra}_is1";

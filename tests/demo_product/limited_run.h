@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "demo_product/file_text.h"
+#include "support/file_text.h"
 
 extern char** environ;
 
@@ -84,7 +84,7 @@ inline LimitedEnd runLimited(const LimitedRun& run) {
     } else if (reaped == pid && WIFEXITED(status)) {
         end.exitCode = WEXITSTATUS(status);
     }
-    end.errorOutput = fileText(run.errorFile);
+    end.errorOutput = testsupport::fileText(run.errorFile);
     return end;
 }
 

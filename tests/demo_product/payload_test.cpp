@@ -6,16 +6,16 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "demo_product/file_text.h"
 #include "demo_product/zip_bytes.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace {
 namespace fs = std::filesystem;
 using demo::installer::Payload;
-using demoproducttest::fileText;
 using demoproducttest::zipBytes;
 using demoproducttest::ZipEntry;
+using testsupport::fileText;
 
 TEST(Payload, EntryNamesMustStayBelowTheFolder) {
     const std::pair<const char*, bool> cases[] = {

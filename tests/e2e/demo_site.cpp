@@ -1,36 +1,15 @@
 #include "e2e/demo_site.h"
 
-#include <openssl/evp.h>
-
-#include <fstream>
-#include <sstream>
 #include <thread>
+
+#include "download/download_impl.h"
+#include "support/file_text.h"
 
 namespace e2e {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
-std::string md5Hex(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 15];
-    }
-    return hex;
-}
 
 void replaceAll(std::string& text, const std::string& from, const std::string& to) {
     for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
@@ -68,14 +47,14 @@ std::string formDecode(const std::string& text) {
 }  // namespace
 
 DemoSite::DemoSite(std::uint64_t rateBytesPerSecond)
-    : m_package(readFile(QH_DEMO_PACKAGE)), m_services(options(rateBytesPerSecond)) {
+    : m_package(testsupport::fileText(QH_DEMO_PACKAGE)), m_services(options(rateBytesPerSecond)) {
     m_dir.write("served/" + kPackageName, m_package);
     m_started = !m_package.empty() && m_services.start();
     if (!m_started) return;
     // The project's own answer, filled in as the demo run fills it in.
-    std::string answer = readFile(QH_DEMO_ANSWER_TEMPLATE);
+    std::string answer = testsupport::fileText(QH_DEMO_ANSWER_TEMPLATE);
     replaceAll(answer, "@ORIGIN@", m_services.origin());
-    replaceAll(answer, "@MD5@", md5Hex(m_package));
+    replaceAll(answer, "@MD5@", CDownLoadImpl::fileMD5(QH_DEMO_PACKAGE));
     replaceAll(answer, "@SIZE@", std::to_string(m_package.size()));
     m_dir.write("answer.xml", answer);
 }

@@ -48,16 +48,16 @@ TEST_F(Scenario, AFreshInstallEndsWithTheProductStartedThroughTheWaitingWindow) 
     EXPECT_EQ(key->readString("DisplayVersion"), "1.0.0.0");
     EXPECT_EQ(key->readString("InstallLocation"), productFolder().string());
     EXPECT_EQ(key->readString("Inno Setup: Language"), "en");
-    EXPECT_THAT(readFile(user->applicationsFolder() / kDesktopEntry), HasSubstr(program.string()));
+    EXPECT_THAT(fileText(user->applicationsFolder() / kDesktopEntry), HasSubstr(program.string()));
     // The installer got the switches.
     ASSERT_FALSE(user->installerLog().empty());
-    const std::string installerLog = readFile(user->installerLog());
+    const std::string installerLog = fileText(user->installerLog());
     for (const std::string& part : std::vector<std::string>{
              "/VERYSILENT", "/SP-", "/NORESTART", "/DIR=" + productFolder().string() + "/",
              "/LANG=en", "/LOG=" + user->installerLog().string()}) {
         EXPECT_THAT(installerLog, HasSubstr(part));
     }
-    EXPECT_EQ(readFile(user->workPackage()), site->package());
+    EXPECT_EQ(fileText(user->workPackage()), site->package());
 
     // Start: the waiting window, then the product in its folder; Setup ends.
     ASSERT_TRUE(user->pressStart());
@@ -99,8 +99,7 @@ TEST_F(Scenario, ATamperedPackageIsReportedNeverRunAndRemoved) {
     ASSERT_TRUE(box) << "no verification box";
     user->shot("verification-box");
     EXPECT_TRUE(site->reported("pid=135&type=2&exception_code=MD5_Hash_Check_Fail_Cfg1"));
-    ASSERT_TRUE(user->click(*box, skin::kBoxOnlyButton));
-    ASSERT_TRUE(user->boxGone(kStepLimit));
+    ASSERT_TRUE(user->answerBox(*box, skin::kBoxOnlyButton));
     std::this_thread::sleep_for(1s);
     user->shot("failure-page");
 
@@ -123,8 +122,7 @@ TEST_F(Scenario, AFailingInstallerShowsItsBoxAndTheFailurePage) {
     const auto box = user->waitForBox(kRunLimit);
     ASSERT_TRUE(box) << "no installer-failure box";
     user->shot("installer-failure-box");
-    ASSERT_TRUE(user->click(*box, skin::kBoxOnlyButton));
-    ASSERT_TRUE(user->boxGone(kStepLimit));
+    ASSERT_TRUE(user->answerBox(*box, skin::kBoxOnlyButton));
     std::this_thread::sleep_for(1s);
     user->shot("failure-page");
 
@@ -134,9 +132,9 @@ TEST_F(Scenario, AFailingInstallerShowsItsBoxAndTheFailurePage) {
         ElementsAre("Download|5.ProgramInstall", "DownloaderInfo|InstallFailed",
                     "Download|8.DownFail"));
     ASSERT_FALSE(user->installerLog().empty());
-    EXPECT_THAT(readFile(user->installerLog()), HasSubstr(kProductProgram));
+    EXPECT_THAT(fileText(user->installerLog()), HasSubstr(kProductProgram));
     // The package verified; it stays for Try again.
-    EXPECT_EQ(readFile(user->workPackage()), site->package());
+    EXPECT_EQ(fileText(user->workPackage()), site->package());
 }
 
 TEST_F(Scenario, AProductAlreadyRunningStopsTheInstallWithItsBox) {
@@ -155,8 +153,7 @@ TEST_F(Scenario, AProductAlreadyRunningStopsTheInstallWithItsBox) {
     const auto box = user->waitForBox(kStepLimit);
     ASSERT_TRUE(box) << "no box for the running product";
     user->shot("product-running-box");
-    ASSERT_TRUE(user->click(*box, skin::kBoxOnlyButton));
-    ASSERT_TRUE(user->boxGone(kStepLimit));
+    ASSERT_TRUE(user->answerBox(*box, skin::kBoxOnlyButton));
 
     // No run: nothing downloaded, no folder made, the settings page stays.
     EXPECT_TRUE(site->packageRanges(before).empty());

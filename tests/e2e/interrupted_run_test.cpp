@@ -55,7 +55,21 @@ void expectOnlyMissingRangesAsked(const std::vector<SavedTask>& saved,
     EXPECT_LE(askedBytes, size - bytesOnDisk(saved) + static_cast<std::int64_t>(saved.size()));
 }
 
-TEST_F(Scenario, ALostNetworkEndsInTheStallBoxAndTryAgainFetchesOnlyWhatIsMissing) {
+class InterruptedRun : public Scenario {
+  protected:
+    // The run goes on to the finished page asking only for what the resume
+    // file says is missing (from the before'th request on); the package is whole.
+    void expectResumedToTheEnd(const std::vector<SavedTask>& saved, std::size_t before) {
+        ASSERT_TRUE(site->waitForEvent("6.ProgramFinsh", kRunLimit));
+        std::this_thread::sleep_for(1s);
+        user->shot("finished-page");
+        expectOnlyMissingRangesAsked(saved, site->packageRanges(before),
+                                     static_cast<std::int64_t>(site->package().size()));
+        EXPECT_EQ(fileText(user->workPackage()), site->package());
+    }
+};
+
+TEST_F(InterruptedRun, ALostNetworkEndsInTheStallBoxAndTryAgainFetchesOnlyWhatIsMissing) {
     serve(kPacedRate);
     ASSERT_TRUE(startSetup());
     ASSERT_TRUE(user->installInto(installFolder()));
@@ -70,8 +84,7 @@ TEST_F(Scenario, ALostNetworkEndsInTheStallBoxAndTryAgainFetchesOnlyWhatIsMissin
     EXPECT_THAT(eventsAmong(site->events(), {"DownloaderInfo00|DownloaderFailed"}),
                 ElementsAre("DownloaderInfo00|DownloaderFailed"));
     EXPECT_THAT(site->events(), testing::Contains("DownloaderInfo00|DownloaderFailed|-3"));
-    ASSERT_TRUE(user->click(*box, skin::kBoxOnlyButton));
-    ASSERT_TRUE(user->boxGone(kStepLimit));
+    ASSERT_TRUE(user->answerBox(*box, skin::kBoxOnlyButton));
     std::this_thread::sleep_for(1s);
     user->shot("failure-page");
 
@@ -80,15 +93,10 @@ TEST_F(Scenario, ALostNetworkEndsInTheStallBoxAndTryAgainFetchesOnlyWhatIsMissin
     site->services().setFailMode(demo::FailMode::None);
     const std::size_t before = site->requestCount();
     ASSERT_TRUE(user->pressTryAgain());
-    ASSERT_TRUE(site->waitForEvent("6.ProgramFinsh", kRunLimit));
-    std::this_thread::sleep_for(1s);
-    user->shot("finished-page");
-    expectOnlyMissingRangesAsked(saved, site->packageRanges(before),
-                                 static_cast<std::int64_t>(site->package().size()));
-    EXPECT_EQ(readFile(user->workPackage()), site->package());
+    expectResumedToTheEnd(saved, before);
 }
 
-TEST_F(Scenario, ASetupKilledMidDownloadResumesInTheNextOne) {
+TEST_F(InterruptedRun, ASetupKilledMidDownloadResumesInTheNextOne) {
     serve(kPacedRate);
     ASSERT_TRUE(startSetup());
     ASSERT_TRUE(user->installInto(installFolder()));
@@ -101,12 +109,7 @@ TEST_F(Scenario, ASetupKilledMidDownloadResumesInTheNextOne) {
     const std::size_t before = site->requestCount();
     ASSERT_TRUE(startSetup());
     ASSERT_TRUE(user->installInto(installFolder()));
-    ASSERT_TRUE(site->waitForEvent("6.ProgramFinsh", kRunLimit));
-    std::this_thread::sleep_for(1s);
-    user->shot("finished-page");
-    expectOnlyMissingRangesAsked(saved, site->packageRanges(before),
-                                 static_cast<std::int64_t>(site->package().size()));
-    EXPECT_EQ(readFile(user->workPackage()), site->package());
+    expectResumedToTheEnd(saved, before);
     EXPECT_TRUE(fs::exists(productFolder() / kProductProgram));
 }
 
@@ -114,15 +117,14 @@ TEST_F(Scenario, ASetupKilledMidDownloadResumesInTheNextOne) {
 // everything as it was. During the download the page has no close button;
 // closing the window (Alt+F4, the window manager) ends Setup at once, and
 // the next Setup's question ends it on "Yes".
-TEST_F(Scenario, ClosingAsksBeforeARunAndEndsAtOnceDuringIt) {
+TEST_F(InterruptedRun, ClosingAsksBeforeARunAndEndsAtOnceDuringIt) {
     serve(kPacedRate);
     ASSERT_TRUE(startSetup());
     ASSERT_TRUE(user->pressClose());
     auto box = user->waitForBox(kStepLimit);
     ASSERT_TRUE(box) << "no cancel question";
     user->shot("cancel-question");
-    ASSERT_TRUE(user->click(*box, skin::kBoxSecondButton));  // No
-    ASSERT_TRUE(user->boxGone(kStepLimit));
+    ASSERT_TRUE(user->answerBox(*box, skin::kBoxSecondButton));  // No
     EXPECT_TRUE(user->process().running());
 
     ASSERT_TRUE(user->installInto(installFolder()));
@@ -137,7 +139,7 @@ TEST_F(Scenario, ClosingAsksBeforeARunAndEndsAtOnceDuringIt) {
     ASSERT_TRUE(user->pressClose());
     box = user->waitForBox(kStepLimit);
     ASSERT_TRUE(box) << "no cancel question the second time";
-    ASSERT_TRUE(user->click(*box, skin::kBoxFirstButton));  // Yes
+    ASSERT_TRUE(desktop.click(*box, skin::kBoxFirstButton));  // Yes
     EXPECT_EQ(user->process().wait(kStepLimit), 0);
     EXPECT_THAT(site->events(), testing::Contains("CrashRate|Close|"));
 }

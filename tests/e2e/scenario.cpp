@@ -2,28 +2,20 @@
 
 #include <signal.h>
 
-#include <fstream>
 #include <regex>
-#include <sstream>
 
 #include "platform/processes.h"
+#include "support/file_text.h"
 
 namespace e2e {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
-
 std::vector<SavedTask> readResumeFile(const fs::path& file) {
     static const std::regex kTask(
         "<Task>\\s*<StartPos>(\\d+)</StartPos>\\s*<EndPos>(\\d+)</EndPos>\\s*"
         "<DownloadedPos>(\\d+)</DownloadedPos>");
-    const std::string text = readFile(file);
+    const std::string text = testsupport::fileText(file);
     std::vector<SavedTask> tasks;
     for (std::sregex_iterator it(text.begin(), text.end(), kTask), end; it != end; ++it) {
         tasks.push_back({std::stoll((*it)[1]), std::stoll((*it)[2]), std::stoll((*it)[3])});

@@ -14,11 +14,13 @@
 #include "e2e/demo_site.h"
 #include "e2e/setup_user.h"
 #include "e2e/x_desktop.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace e2e {
 
 using namespace std::chrono_literals;
+using testsupport::fileText;
 
 // A whole download and installation on loopback takes seconds; sanitizers
 // and a paced download take longer.
@@ -32,8 +34,6 @@ struct SavedTask {
     std::int64_t downloaded;
 };
 std::vector<SavedTask> readResumeFile(const std::filesystem::path& file);
-
-std::string readFile(const std::filesystem::path& file);
 
 // The events whose category and action are in `wanted` ("category|action"),
 // in the order they came, as "category|action".

@@ -12,6 +12,7 @@ namespace fs = std::filesystem;
 
 // Sanitizers slow the start down.
 constexpr auto kWindowAppears = 60s;
+constexpr auto kBoxCloses = 30s;
 // Gives the window time to show what a click changed before a screenshot.
 constexpr auto kSettle = 500ms;
 
@@ -81,9 +82,10 @@ std::optional<std::string> SetupUser::waitForBox(std::chrono::milliseconds limit
     return box;
 }
 
-bool SetupUser::boxGone(std::chrono::milliseconds limit) const {
-    return m_desktop.windowGone(
-        {"--pid", std::to_string(m_process->pid()), "--name", "^MSGUIDemo$"}, limit);
+bool SetupUser::answerBox(const std::string& box, Point button) const {
+    return m_desktop.click(box, button) &&
+           m_desktop.windowGone(
+               {"--pid", std::to_string(m_process->pid()), "--name", "^MSGUIDemo$"}, kBoxCloses);
 }
 
 void SetupUser::shot(const std::string& name, const std::string& window) const {

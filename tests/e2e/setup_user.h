@@ -54,8 +54,8 @@ class SetupUser {
 
     // The message box Setup shows within limit.
     std::optional<std::string> waitForBox(std::chrono::milliseconds limit) const;
-    bool boxGone(std::chrono::milliseconds limit) const;
-    bool click(const std::string& window, Point at) const { return m_desktop.click(window, at); }
+    // Clicks the box's button; true once the box has gone.
+    bool answerBox(const std::string& box, Point button) const;
     // A screenshot of the window (the main window when empty) named name.png.
     void shot(const std::string& name, const std::string& window = {}) const;
 

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-namespace demoproducttest {
+namespace testsupport {
 
 inline std::string fileText(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -15,4 +15,4 @@ inline std::string fileText(const std::filesystem::path& file) {
     return text.str();
 }
 
-}  // namespace demoproducttest
+}  // namespace testsupport
