@@ -12,7 +12,8 @@ cd "$(dirname "$0")"
 bash scripts/setup.sh
 
 build_dir=build
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+# The demo needs the environment settings, whatever an earlier configure chose.
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQH_ALLOW_ENV_SETTINGS=ON >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" --target Setup qh-demo-services qh-demo-package \
     qh-demo-screenshot
 
@@ -27,7 +28,10 @@ mkdir -m 700 "$run_dir/runtime"
 cp "$package" "$run_dir/served/Brevantio_oskra.exe"
 
 pids=()
+setup_pid=""
 cleanup() {
+    # Setup runs in a session of its own: its group holds what it started.
+    if [[ -n "$setup_pid" ]]; then kill -- "-$setup_pid" 2>/dev/null || true; fi
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
@@ -97,24 +101,43 @@ walk_display=":$(head -n1 "$run_dir/display")"
 export DISPLAY="$walk_display"
 echo "run: no display; the walk runs under Xvfb on $DISPLAY"
 
-"$setup" debug >"$run_dir/setup.out" 2>&1 &
+setsid "$setup" debug >"$run_dir/setup.out" 2>&1 &
 setup_pid=$!
-pids+=("$setup_pid")
 
-# find_window SECONDS xdotool-search-options...: the first matching visible window.
+# find_window SECONDS xdotool-search-options...: the first matching visible
+# window; nothing when none appears in time.
 find_window() {
     local seconds=$1
     shift
-    timeout "$seconds" xdotool search --sync --all --onlyvisible "$@" 2>/dev/null | head -n1
+    { timeout "$seconds" xdotool search --sync --all --onlyvisible "$@" 2>/dev/null || true; } |
+        head -n1
 }
 
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1; }
+click() { xdotool mousemove --window "$1" "$2" "$3" click 1 || fail "cannot click into window $1"; }
+
+# geometry WINDOW: sets X, Y, WIDTH and HEIGHT.
+geometry() {
+    local text
+    text=$(xdotool getwindowgeometry --shell "$1") || fail "window $1 has gone"
+    eval "$(grep -E '^(X|Y|WIDTH|HEIGHT)=[0-9]+$' <<<"$text")"
+}
+
+# wait_for_height WINDOW HEIGHT: until the window has that height (a page opened).
+wait_for_height() {
+    local X Y WIDTH HEIGHT
+    for _ in $(seq 1 50); do
+        geometry "$1"
+        [[ "$HEIGHT" == "$2" ]] && return 0
+        sleep 0.1
+    done
+    fail "the window did not become $2 pixels high"
+}
 
 # shot NAME WINDOW: the window's rectangle of the screen, boxes over it included.
 shots=()
 shot() {
     local file="$run_dir/shots/$1.png" X Y WIDTH HEIGHT
-    eval "$(xdotool getwindowgeometry --shell "$2")"
+    geometry "$2"
     "$build_dir/demo/screenshot/qh-demo-screenshot" "$file" "$X" "$Y" "$WIDTH" "$HEIGHT" 2>/dev/null ||
         fail "no screenshot for $1"
     shots+=("$file")
@@ -137,11 +160,11 @@ sleep 1
 shot 1-welcome "$main_window"
 
 click "$main_window" "${options_link[@]}"
-sleep 1
+wait_for_height "$main_window" 560
+sleep 0.5
 shot 2-settings-page "$main_window"
 click "$main_window" "${folder_edit[@]}"
-xdotool key ctrl+a
-xdotool type --delay 5 "$install_dir"
+xdotool key ctrl+a && xdotool type --delay 5 "$install_dir" || fail "cannot type the folder"
 sleep 0.5
 
 click "$main_window" "${install_button[@]}"
@@ -163,7 +186,7 @@ product_window=$(find_window 60 --classname '^quornhaven-oskra$')
 [[ -n "$product_window" ]] || fail "the product did not start"
 sleep 1
 shot 6-product "$product_window"
-product_pid=$(xdotool getwindowpid "$product_window")
+product_pid=$(xdotool getwindowpid "$product_window") || fail "the product's window has gone"
 pids+=("$product_pid")
 
 for _ in $(seq 1 300); do kill -0 "$setup_pid" 2>/dev/null || break; sleep 0.1; done

@@ -78,10 +78,13 @@ void writeAnswer(Answer answer, const BodyPacing& pacing, httplib::Response& res
             sink.done();
             return true;
         }
-        // A paused answer ends when its client goes, so that abandoned
-        // connections do not use up the server's workers.
-        while (hold && !hold(kHoldSlice)) {
-            if (!sink.is_writable()) return false;
+        for (Hold next = hold ? hold(kHoldSlice) : Hold::Send; next != Hold::Send;
+             next = hold(kHoldSlice)) {
+            // A paused answer ends when its client goes, so that abandoned
+            // connections do not use up the server's workers.
+            if (next == Hold::Stop || !sink.is_writable()) return false;
+            // The pace counts from where the pause ended.
+            start += kHoldSlice;
         }
         if (rate != 0) waitUntilDue(start, offset, rate);
         const auto wanted = static_cast<size_t>(std::min<uint64_t>(piece, limit - offset));

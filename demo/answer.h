@@ -44,13 +44,19 @@ struct Answer {
 Answer textAnswer(int status, std::string contentType, std::string text);
 Answer notFound();
 
+// What a body waiting to go on should do.
+enum class Hold {
+    Send,    // go on
+    Paused,  // sending pauses; ask again
+    Stop,    // the server stops: give up the body
+};
+
 // How a body is sent.
 struct BodyPacing {
     bool cutShort = false;        // headers announce the whole body, half is sent
     uint64_t bytesPerSecond = 0;  // per answer; 0: as fast as the connection takes it
-    // Called before each piece while it returns false: waits up to the time
-    // given while sending pauses, true once sending may go on.
-    std::function<bool(std::chrono::milliseconds)> holdWhile;
+    // Asked before each piece; waits up to the time given while sending pauses.
+    std::function<Hold(std::chrono::milliseconds)> holdWhile;
 };
 
 // Puts the answer into res, to be sent as pacing says.

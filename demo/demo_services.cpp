@@ -65,7 +65,7 @@ struct DemoServices::State {
     void record(const httplib::Request& req);
     std::optional<ScriptedResponse> takeScripted(const std::string& path);
     void waitWhileStalled();
-    bool waitWhileFilesStalled(std::chrono::milliseconds most);
+    Hold holdBody(bool packageFile, std::chrono::milliseconds most);
 
     const Options options;
     httplib::Server server;
@@ -110,11 +110,8 @@ void DemoServices::State::handle(const httplib::Request& req, httplib::Response&
     } else {
         answer = builtInAnswer(req, options, origin);
     }
-    if (answer.file) {
-        pacing.holdWhile = [this](std::chrono::milliseconds most) {
-            return waitWhileFilesStalled(most);
-        };
-    }
+    pacing.holdWhile = [this, packageFile = answer.file != nullptr](
+                           std::chrono::milliseconds most) { return holdBody(packageFile, most); };
     writeAnswer(std::move(answer), pacing, res);
 }
 
@@ -142,12 +139,15 @@ void DemoServices::State::waitWhileStalled() {
                        [this] { return stopping || fail.load() != FailMode::Stall; });
 }
 
-bool DemoServices::State::waitWhileFilesStalled(std::chrono::milliseconds most) {
-    std::unique_lock lock(stallMutex);
-    return stallWake.wait_for(lock, most, [this] {
+Hold DemoServices::State::holdBody(bool packageFile, std::chrono::milliseconds most) {
+    const auto paused = [this, packageFile] {
         const FailMode mode = fail.load();
-        return stopping || (mode != FailMode::Stall && mode != FailMode::StallFiles);
-    });
+        return mode == FailMode::Stall || (packageFile && mode == FailMode::StallFiles);
+    };
+    std::unique_lock lock(stallMutex);
+    stallWake.wait_for(lock, most, [&] { return stopping || !paused(); });
+    if (stopping) return Hold::Stop;
+    return paused() ? Hold::Paused : Hold::Send;
 }
 
 DemoServices::DemoServices(Options options) : m_state(std::make_unique<State>(std::move(options))) {

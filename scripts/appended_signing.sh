@@ -12,7 +12,8 @@ cms_sign_data() {
         -certfile "$signer-issuers.pem" -md "$digest" -nosmimecap -outform DER -out "$signature" "$@"
 }
 
-# append OUT DATA SIG: DATA, SIG, the information block and the marker.
+# append OUT DATA SIG: DATA, SIG, the information block and the marker. OUT
+# appears whole or not at all, so an interrupted build leaves no half file.
 append() {
     local output=$1 data=$2 signature=$3 length
     length=$(stat -c %s "$signature")
@@ -22,5 +23,6 @@ append() {
         printf "\\$(printf %03o $((length >> 24 & 255)))\\$(printf %03o $((length >> 16 & 255)))"
         printf "\\$(printf %03o $((length >> 8 & 255)))\\$(printf %03o $((length & 255)))"
         printf '~Module signature appended~\n'
-    } >"$output"
+    } >"$output.partial"
+    mv "$output.partial" "$output"
 }

@@ -3,10 +3,8 @@
 // forms and "Try again".
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <fstream>
-#include <sstream>
 
 #include "app_test_support.h"
 #include "base/settings.h"
@@ -14,6 +12,8 @@
 #include "install/language_texts.h"
 #include "skin/toolkit/skin_container.h"
 #include "skin/toolkit/skin_widgets.h"
+#include "support/file_text.h"
+#include "support/md5_hex.h"
 
 namespace {
 
@@ -25,26 +25,6 @@ const std::string kPackage = "Brevantio_oskra.exe";
 // A run on loopback takes a second or two; sanitizers slow it down.
 constexpr int kRunLimitMs = 30000;
 
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string md5Of(const std::string& bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr);
-    std::string hex;
-    char pair[3];
-    for (unsigned int i = 0; i < length; ++i) {
-        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
-        hex += pair;
-    }
-    return hex;
-}
-
 class InstallFlow : public testing::Test {
   protected:
     InstallFlow() {
@@ -54,14 +34,14 @@ class InstallFlow : public testing::Test {
                                  std::string(QH_RECORDING_PROGRAM) + "' '" +
                                  (served / kPackage).string() + "'";
         EXPECT_EQ(std::system(sign.c_str()), 0);
-        package = readFile(served / kPackage);
+        package = testsupport::fileText(served / kPackage);
         services.start();
         base::Settings settings = saved;
         settings.trustAnchors = QH_SIGNATURE_FIXTURES "/roots.pem";
         settings.signerPin.clear();
         settings.exceptionUrl = services.origin() + "/api/exception/send";
         base::overrideSettings(settings);
-        answer(md5Of(package));
+        answer(testsupport::md5Hex(package));
     }
     ~InstallFlow() override { base::overrideSettings(saved); }
 
@@ -134,10 +114,10 @@ TEST_F(InstallFlow, InstallRunsToTheFinishedPageWithStartShown) {
     // The verified package ran with the switches, into the folder the checks chose.
     const std::string installDir = (harness.dir / "apps" / "Quornhaven Oskra").string();
     EXPECT_EQ(window->m_strInstallDir, installDir);
-    const std::string record = readFile(workPackage().string() + ".record");
+    const std::string record = testsupport::fileText(workPackage().string() + ".record");
     EXPECT_NE(record.find("arg /DIR=" + installDir + "/\n"), std::string::npos) << record;
     EXPECT_NE(record.find("arg /VERYSILENT\n"), std::string::npos);
-    EXPECT_EQ(readFile(workPackage()), package);
+    EXPECT_EQ(testsupport::fileText(workPackage()), package);
     // Phases 1 to 9 in order, as the collector gets them (engine details aside).
     std::vector<std::string> run;
     bool started = false;

@@ -184,7 +184,7 @@ TEST(DemoFiles, PacedBodiesPauseWhileStalled) {
             }
             return true;
         });
-        releaser.join();
+        if (releaser.joinable()) releaser.join();
         ASSERT_TRUE(result);
         EXPECT_EQ(result->status, 200);
         EXPECT_TRUE(received == content);

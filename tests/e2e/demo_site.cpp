@@ -1,9 +1,13 @@
 #include "e2e/demo_site.h"
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
 #include <thread>
 
-#include "download/download_impl.h"
 #include "support/file_text.h"
+#include "support/md5_hex.h"
 
 namespace e2e {
 
@@ -54,7 +58,7 @@ DemoSite::DemoSite(std::uint64_t rateBytesPerSecond)
     // The project's own answer, filled in as the demo run fills it in.
     std::string answer = testsupport::fileText(QH_DEMO_ANSWER_TEMPLATE);
     replaceAll(answer, "@ORIGIN@", m_services.origin());
-    replaceAll(answer, "@MD5@", CDownLoadImpl::fileMD5(QH_DEMO_PACKAGE));
+    replaceAll(answer, "@MD5@", testsupport::md5Hex(m_package));
     replaceAll(answer, "@SIZE@", std::to_string(m_package.size()));
     m_dir.write("answer.xml", answer);
 }
@@ -110,15 +114,21 @@ bool DemoSite::reported(const std::string& body) const {
 }
 
 std::vector<ByteRange> DemoSite::packageRanges(std::size_t fromRequest) const {
+    const auto last = static_cast<long long>(m_package.size()) - 1;
     std::vector<ByteRange> ranges;
     const auto requests = m_services.requests();
     for (std::size_t i = fromRequest; i < requests.size(); ++i) {
         const auto& request = requests[i];
         if (request.method != "GET" || request.target != "/" + kPackageName) continue;
+        // No range, or one open at its end, asks for the rest of the file.
         long long first = 0;
-        long long last = 0;
-        if (std::sscanf(request.range.c_str(), "bytes=%lld-%lld", &first, &last) == 2)
-            ranges.push_back({first, last});
+        long long end = last;
+        if (!request.range.empty() &&
+            std::sscanf(request.range.c_str(), "bytes=%lld-%lld", &first, &end) < 1) {
+            ADD_FAILURE() << "a range the engine never asks for: " << request.range;
+            continue;
+        }
+        ranges.push_back({first, std::min(end, last)});
     }
     return ranges;
 }

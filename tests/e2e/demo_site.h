@@ -41,7 +41,7 @@ class DemoSite {
     bool waitForEvent(const std::string& action, std::chrono::milliseconds limit) const;
     // Whether the exception service got a report with exactly this body.
     bool reported(const std::string& body) const;
-    // The ranges of the package GET requests from the index'th request on.
+    // The bytes the package GET requests asked for, from the index'th request on.
     std::vector<ByteRange> packageRanges(std::size_t fromRequest = 0) const;
     std::size_t requestCount() const { return m_services.requests().size(); }
 

@@ -24,7 +24,7 @@ constexpr const char* kUninstallKey =
 const std::string kDesktopEntry = "quornhaven-oskra.desktop";
 
 TEST_F(Scenario, AFreshInstallEndsWithTheProductStartedThroughTheWaitingWindow) {
-    serve();
+    ASSERT_TRUE(serve());
     ASSERT_TRUE(startSetup());
     user->shot("welcome");
 
@@ -90,7 +90,7 @@ TEST_F(Scenario, AFreshInstallEndsWithTheProductStartedThroughTheWaitingWindow) 
 }
 
 TEST_F(Scenario, ATamperedPackageIsReportedNeverRunAndRemoved) {
-    serve();
+    ASSERT_TRUE(serve());
     site->tamperServedPackage(site->package().size() / 2);
     ASSERT_TRUE(startSetup());
     ASSERT_TRUE(user->installInto(installFolder()));
@@ -103,6 +103,7 @@ TEST_F(Scenario, ATamperedPackageIsReportedNeverRunAndRemoved) {
     std::this_thread::sleep_for(1s);
     user->shot("failure-page");
 
+    ASSERT_TRUE(site->waitForEvent("8.DownFail", kStepLimit));
     EXPECT_FALSE(fs::exists(user->workPackage()));
     EXPECT_FALSE(fs::exists(user->resumeFile()));
     EXPECT_TRUE(user->installerLog().empty()) << "the installer ran";
@@ -113,7 +114,7 @@ TEST_F(Scenario, ATamperedPackageIsReportedNeverRunAndRemoved) {
 }
 
 TEST_F(Scenario, AFailingInstallerShowsItsBoxAndTheFailurePage) {
-    serve();
+    ASSERT_TRUE(serve());
     // A folder where the installer must put the program: it cannot, and says so.
     fs::create_directories(productFolder() / kProductProgram / "in-the-way");
     ASSERT_TRUE(startSetup());
@@ -126,6 +127,7 @@ TEST_F(Scenario, AFailingInstallerShowsItsBoxAndTheFailurePage) {
     std::this_thread::sleep_for(1s);
     user->shot("failure-page");
 
+    ASSERT_TRUE(site->waitForEvent("8.DownFail", kStepLimit));
     EXPECT_THAT(
         eventsAmong(site->events(), {"Download|5.ProgramInstall", "DownloaderInfo|InstallFailed",
                                      "Download|6.ProgramFinsh", "Download|8.DownFail"}),
@@ -138,7 +140,7 @@ TEST_F(Scenario, AFailingInstallerShowsItsBoxAndTheFailurePage) {
 }
 
 TEST_F(Scenario, AProductAlreadyRunningStopsTheInstallWithItsBox) {
-    serve();
+    ASSERT_TRUE(serve());
     testsupport::ProgramProcess running(
         QH_DEMO_PRODUCT, {}, {{"DISPLAY", desktop.display()}, {"QT_QPA_PLATFORM", "xcb"}}, {});
     const auto productWindow =

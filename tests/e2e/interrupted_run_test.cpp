@@ -70,7 +70,7 @@ class InterruptedRun : public Scenario {
 };
 
 TEST_F(InterruptedRun, ALostNetworkEndsInTheStallBoxAndTryAgainFetchesOnlyWhatIsMissing) {
-    serve(kPacedRate);
+    ASSERT_TRUE(serve(kPacedRate));
     ASSERT_TRUE(startSetup());
     ASSERT_TRUE(user->installInto(installFolder()));
     ASSERT_TRUE(waitForProgress(*user, kStepLimit));
@@ -81,6 +81,7 @@ TEST_F(InterruptedRun, ALostNetworkEndsInTheStallBoxAndTryAgainFetchesOnlyWhatIs
     const auto box = user->waitForBox(kStallBoxLimit);
     ASSERT_TRUE(box) << "no stall box";
     user->shot("stall-box");
+    ASSERT_TRUE(site->waitForEvent("DownloaderFailed", kStepLimit));
     EXPECT_THAT(eventsAmong(site->events(), {"DownloaderInfo00|DownloaderFailed"}),
                 ElementsAre("DownloaderInfo00|DownloaderFailed"));
     EXPECT_THAT(site->events(), testing::Contains("DownloaderInfo00|DownloaderFailed|-3"));
@@ -97,7 +98,7 @@ TEST_F(InterruptedRun, ALostNetworkEndsInTheStallBoxAndTryAgainFetchesOnlyWhatIs
 }
 
 TEST_F(InterruptedRun, ASetupKilledMidDownloadResumesInTheNextOne) {
-    serve(kPacedRate);
+    ASSERT_TRUE(serve(kPacedRate));
     ASSERT_TRUE(startSetup());
     ASSERT_TRUE(user->installInto(installFolder()));
     ASSERT_TRUE(waitForProgress(*user, kStepLimit));
@@ -118,7 +119,7 @@ TEST_F(InterruptedRun, ASetupKilledMidDownloadResumesInTheNextOne) {
 // closing the window (Alt+F4, the window manager) ends Setup at once, and
 // the next Setup's question ends it on "Yes".
 TEST_F(InterruptedRun, ClosingAsksBeforeARunAndEndsAtOnceDuringIt) {
-    serve(kPacedRate);
+    ASSERT_TRUE(serve(kPacedRate));
     ASSERT_TRUE(startSetup());
     ASSERT_TRUE(user->pressClose());
     auto box = user->waitForBox(kStepLimit);

@@ -33,26 +33,47 @@ std::vector<std::string> eventsAmong(const std::vector<std::string>& events,
     return found;
 }
 
-void endProductProcesses() {
-    for (const pid_t pid : platform::findProcessesByName(kProductProgram)) kill(pid, SIGKILL);
+namespace {
+
+// Ends the product's processes whose program lies below folder.
+void endProductsBelow(const fs::path& folder) {
+    const std::string below = fs::weakly_canonical(folder).string() + "/";
+    for (const pid_t pid : platform::findProcessesByName(kProductProgram)) {
+        std::error_code error;
+        const auto program = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", error);
+        if (!error && program.string().starts_with(below)) kill(pid, SIGKILL);
+    }
 }
+
+}  // namespace
 
 Scenario::Scenario() {
     const auto* test = testing::UnitTest::GetInstance()->current_test_info();
     m_shots = fs::path(QH_E2E_SHOTS) / test->name();
     std::error_code ignored;
     fs::remove_all(m_shots, ignored);
-    endProductProcesses();
 }
 
 Scenario::~Scenario() {
     user.reset();
-    endProductProcesses();
+    // A product Setup started outside its process group would still run.
+    endProductsBelow(m_dir.path());
 }
 
-void Scenario::serve(std::uint64_t rate) {
+void Scenario::SetUp() {
+    // Setup refuses to install while any copy of the product runs.
+    const auto running = platform::findProcessesByName(kProductProgram);
+    if (!running.empty()) {
+        GTEST_SKIP() << kProductProgram << " is running (process " << running.front()
+                     << "); the scenarios need it ended";
+    }
+}
+
+bool Scenario::serve(std::uint64_t rate) {
     site = std::make_unique<DemoSite>(rate);
-    ASSERT_TRUE(site->started()) << "the demo package is built with the project: " QH_DEMO_PACKAGE;
+    if (site->started()) return true;
+    ADD_FAILURE() << "no demo services with the package built with the project: " QH_DEMO_PACKAGE;
+    return false;
 }
 
 bool Scenario::startSetup() {

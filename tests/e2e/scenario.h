@@ -40,16 +40,15 @@ std::vector<SavedTask> readResumeFile(const std::filesystem::path& file);
 std::vector<std::string> eventsAmong(const std::vector<std::string>& events,
                                      const std::vector<std::string>& wanted);
 
-// Ends every process of the product, however it was started.
-void endProductProcesses();
-
 class Scenario : public testing::Test {
   protected:
     Scenario();
     ~Scenario() override;
+    void SetUp() override;
 
-    // The demo site, serving at rate bytes per second and connection (0: unpaced).
-    void serve(std::uint64_t rate = 0);
+    // The demo site (in `site`), serving at rate bytes per second and
+    // connection (0: unpaced).
+    bool serve(std::uint64_t rate = 0);
     // A Setup (in `user`) started in the scenario's folder, its window shown.
     bool startSetup();
 

@@ -12,7 +12,8 @@ namespace fs = std::filesystem;
 
 // Sanitizers slow the start down.
 constexpr auto kWindowAppears = 60s;
-constexpr auto kBoxCloses = 30s;
+constexpr auto kUiResponds = 30s;
+constexpr int kHeightWithOptions = 560;
 // Gives the window time to show what a click changed before a screenshot.
 constexpr auto kSettle = 500ms;
 
@@ -62,6 +63,14 @@ bool SetupUser::start() {
 
 bool SetupUser::installInto(const fs::path& folder) {
     if (!m_desktop.click(m_mainWindow, skin::kOptionsLink)) return false;
+    // The folder box is there once the window has grown to show the options.
+    const auto deadline = std::chrono::steady_clock::now() + kUiResponds;
+    for (;;) {
+        const auto rect = m_desktop.geometry(m_mainWindow);
+        if (rect && rect->height == kHeightWithOptions) break;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(100ms);
+    }
     std::this_thread::sleep_for(kSettle);
     shot("settings-page");
     if (!m_desktop.click(m_mainWindow, skin::kFolderEdit) || !m_desktop.key("ctrl+a") ||
@@ -85,7 +94,7 @@ std::optional<std::string> SetupUser::waitForBox(std::chrono::milliseconds limit
 bool SetupUser::answerBox(const std::string& box, Point button) const {
     return m_desktop.click(box, button) &&
            m_desktop.windowGone(
-               {"--pid", std::to_string(m_process->pid()), "--name", "^MSGUIDemo$"}, kBoxCloses);
+               {"--pid", std::to_string(m_process->pid()), "--name", "^MSGUIDemo$"}, kUiResponds);
 }
 
 void SetupUser::shot(const std::string& name, const std::string& window) const {

@@ -1,6 +1,9 @@
 #include "e2e/x_desktop.h"
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <thread>
@@ -12,38 +15,48 @@ namespace {
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
-constexpr int kFirstDisplay = 140;
-constexpr int kDisplaysTried = 40;
 constexpr auto kServerStart = 10s;
 constexpr auto kToolLimit = 10s;
 constexpr auto kPollStep = 200ms;
 
-bool displayInUse(int number) {
-    const std::string n = std::to_string(number);
-    return fs::exists("/tmp/.X" + n + "-lock") || fs::exists("/tmp/.X11-unix/X" + n);
+// The display number Xvfb writes to fd once it accepts clients; -1 when it
+// writes none within the limit.
+int readDisplayNumber(int fd) {
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + kServerStart;
+    while (text.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd readable{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&readable, 1, static_cast<int>(left.count())) != 1)
+            return -1;
+        char buffer[16];
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got <= 0) return -1;
+        text.append(buffer, static_cast<size_t>(got));
+    }
+    return std::atoi(text.c_str());
 }
 
 }  // namespace
 
 XDesktop::XDesktop() {
-    for (int number = kFirstDisplay; number < kFirstDisplay + kDisplaysTried; ++number) {
-        if (displayInUse(number)) continue;
-        const std::string display = ":" + std::to_string(number);
-        auto server = std::make_unique<testsupport::ProgramProcess>(
-            "/usr/bin/Xvfb",
-            std::vector<std::string>{display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"},
-            std::map<std::string, std::string>{}, fs::path());
-        const auto deadline = std::chrono::steady_clock::now() + kServerStart;
-        const fs::path socket = "/tmp/.X11-unix/X" + std::to_string(number);
-        while (server->running() && !fs::exists(socket) &&
-               std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(50ms);
-        // Another test may have taken the number meanwhile: Xvfb then ends.
-        if (!server->running() || !fs::exists(socket)) continue;
-        m_display = display;
-        m_server = std::move(server);
-        return;
-    }
+    // Xvfb picks a free display itself and says which: no race with other
+    // tests starting theirs. Only the writing end reaches it.
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    fcntl(fds[1], F_SETFD, 0);
+    auto server = std::make_unique<testsupport::ProgramProcess>(
+        "/usr/bin/Xvfb",
+        std::vector<std::string>{"-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                 "1920x1080x24", "-nolisten", "tcp"},
+        std::map<std::string, std::string>{}, fs::path());
+    close(fds[1]);
+    const int number = server->started() ? readDisplayNumber(fds[0]) : -1;
+    close(fds[0]);
+    if (number < 0) return;
+    m_display = ":" + std::to_string(number);
+    m_server = std::move(server);
 }
 
 XDesktop::~XDesktop() {

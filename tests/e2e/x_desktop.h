@@ -28,7 +28,7 @@ struct Rect {
 
 class XDesktop {
   public:
-    // Starts Xvfb on a free display; ready() tells whether it runs.
+    // Starts Xvfb on a display it finds free; ready() tells whether it runs.
     XDesktop();
     ~XDesktop();
     XDesktop(const XDesktop&) = delete;

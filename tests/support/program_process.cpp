@@ -133,8 +133,16 @@ ProgramResult runProgram(const std::filesystem::path& program,
         result.output.append(buffer, static_cast<size_t>(got));
     }
     close(fds[0]);
+    // It may close its output and still run.
     int status = 0;
-    waitpid(pid, &status, 0);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            kill(-pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return result;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
     if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
     return result;
 }
