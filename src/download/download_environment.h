@@ -6,8 +6,10 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
+#include "platform/ca_certificates.h"
 #include "report/usage_event.h"
 
 struct DownloadLimits {
@@ -29,6 +31,9 @@ struct DownloadLimits {
     // task, so that a refusing server is not flooded with requests.
     std::chrono::milliseconds firstRetryPause{250};
     std::chrono::milliseconds longestRetryPause{8000};
+    // The system's certificate authorities for HTTPS, where the distribution
+    // keeps them; nothing leaves libcurl's built-in paths.
+    std::optional<platform::CaCertificates> caCertificates = platform::tlsCaCertificates();
     // A PEM file of certificate authorities trusted for HTTPS besides the
     // system store (test and demo servers); empty for none.
     std::string extraCaFile;

@@ -9,6 +9,7 @@
 #include "download/cdn_address.h"
 #include "download/downloader.h"
 #include "download/progress_receiver.h"
+#include "platform/ca_certificates.h"
 
 namespace {
 
@@ -99,6 +100,11 @@ int CDownLoadImpl::SuperDownloadFile(const std::string& address, const std::stri
 
 int CDownLoadImpl::SuperDownloadFile(const std::string& address, const std::string& localPath,
                                      const DownloadEnvironment& environment) {
+    // Both stores the run relies on, in the log that the signature check
+    // writes to later.
+    LOG(INFO) << " CA certificates: " << platform::describe(environment.limits.caCertificates)
+              << "; for code signatures: "
+              << platform::describe(platform::codeSigningCaCertificates());
     const bool cdn = isCdnAddress(address);
     CDownloader downloader(address, localPath, localPath + ".xml", kWorkers, environment);
     if (downloader.downloadInit("Download") != errorcode::Success) {

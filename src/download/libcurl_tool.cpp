@@ -7,8 +7,10 @@
 #include <cerrno>
 #include <charconv>
 #include <chrono>
+#include <functional>
 #include <limits>
 
+#include "base/tls_trust.h"
 #include "download/download_task.h"
 #include "download/response_headers.h"
 
@@ -34,6 +36,10 @@ class OptionSetter {
     void operator()(CURLoption option, T value) {
         if (m_result == CURLE_OK) m_result = curl_easy_setopt(m_handle, option, value);
     }
+    // A step that sets several options at once.
+    void apply(const std::function<CURLcode(CURL*)>& step) {
+        if (m_result == CURLE_OK) m_result = step(m_handle);
+    }
     CURLcode result() const { return m_result; }
 
   private:
@@ -42,16 +48,16 @@ class OptionSetter {
 };
 
 // Protocols, redirect bound and TLS checks shared by every transfer.
-void setSafetyOptions(OptionSetter& set, const std::string& extraCaFile = {}) {
+void setSafetyOptions(OptionSetter& set, const DownloadLimits& limits) {
     set(CURLOPT_NOSIGNAL, 1L);
     set(CURLOPT_MAXREDIRS, kMaxRedirects);
     set(CURLOPT_PROTOCOLS_STR, kWebProtocols);
     set(CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols);
     set(CURLOPT_SSL_VERIFYPEER, 1L);
     set(CURLOPT_SSL_VERIFYHOST, 2L);
-    // The bundle file is replaced; the system's hashed certificate folder
-    // (libcurl's CA path) stays trusted beside it.
-    if (!extraCaFile.empty()) set(CURLOPT_CAINFO, extraCaFile.c_str());
+    set.apply([&limits](CURL* handle) {
+        return base::trustCertificates(handle, limits.caCertificates, limits.extraCaFile);
+    });
 }
 
 void setLimits(OptionSetter& set, const DownloadLimits& limits) {
@@ -227,7 +233,7 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& address, std::int6
     } else {
         setLimits(set, m_limits);
     }
-    setSafetyOptions(set, m_limits.extraCaFile);
+    setSafetyOptions(set, m_limits);
     const CURLcode code = performLogged(m_handle, set);
     curl_slist_free_all(headers);
     return code;
@@ -261,7 +267,7 @@ CURLcode CLibcurlTool::fetchText(const std::string& address, std::string& text, 
     set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
     set(CURLOPT_FOLLOWLOCATION, 1L);
     setLimits(set, m_limits);
-    setSafetyOptions(set, m_limits.extraCaFile);
+    setSafetyOptions(set, m_limits);
     return performLogged(m_handle, set);
 }
 
@@ -279,7 +285,7 @@ CURLcode CLibcurlTool::postText(const std::string& address, const std::string& b
     set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
     set(CURLOPT_CONNECTTIMEOUT, kPostConnectTimeoutSeconds);
     set(CURLOPT_TIMEOUT, kPostTimeoutSeconds);
-    setSafetyOptions(set);
+    setSafetyOptions(set, DownloadLimits{});
     const CURLcode code = performLogged(handle, set);
     curl_easy_cleanup(handle);
     return code;

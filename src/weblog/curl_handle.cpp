@@ -4,6 +4,8 @@
 #include <mutex>
 #include <string>
 
+#include "base/tls_trust.h"
+
 namespace weblog {
 
 CURL* newCurlHandle() {
@@ -15,10 +17,12 @@ CURL* newCurlHandle() {
     return initResult == CURLE_OK ? curl_easy_init() : nullptr;
 }
 
-CURLcode limitToWebProtocols(CURL* handle) {
-    const CURLcode result = curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-    if (result != CURLE_OK) return result;
-    return curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+CURLcode limitToTheWeb(CURL* handle) {
+    CURLcode result = curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    if (result == CURLE_OK)
+        result = curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    if (result == CURLE_OK) result = base::trustCertificates(handle, platform::tlsCaCertificates());
+    return result;
 }
 
 size_t appendToString(char* data, size_t size, size_t count, void* target) {

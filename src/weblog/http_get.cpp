@@ -67,7 +67,7 @@ int WebLog::HttpGet(const std::string& url, std::string& body) {
         curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kBlockSize);
         curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &appendToString);
         curl_easy_setopt(h, CURLOPT_WRITEDATA, &received);
-        if (limitToWebProtocols(h) != CURLE_OK) {
+        if (limitToTheWeb(h) != CURLE_OK) {
             std::printf("Internet Open Fail!\n\r");
             return -1;
         }

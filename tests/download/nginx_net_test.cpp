@@ -8,6 +8,7 @@
 
 #include "download/download_impl.h"
 #include "engine_test_support.h"
+#include "platform/ca_certificates.h"
 #include "support/log_lines.h"
 #include "support/nginx_server.h"
 
@@ -62,6 +63,29 @@ TEST_F(NginxDownload, HttpsOverHttp2IsByteIdentical) {
         EXPECT_EQ(request.range.rfind("bytes=", 0), 0u) << request.range;
     }
     EXPECT_EQ(requests("HEAD", "/pkg.bin").at(0).protocol, "HTTP/2.0");
+}
+
+// On distributions that keep the system's authorities elsewhere than
+// Debian, HTTPS still works when the server's authority is among them; with
+// no system store found libcurl's own (Debian's) paths do not know it.
+TEST_F(NginxDownload, SystemAuthoritiesAreFoundWhereOtherDistributionsKeepThem) {
+    const std::string payload = randomBytes(1048576 + 3, 3);
+    const std::string url = publish("pkg.bin", payload);
+    const auto noVariables = [](const std::string&) { return std::optional<std::string>(); };
+    for (const char* bundle : {"etc/pki/tls/certs/ca-bundle.crt", "etc/ssl/ca-bundle.pem", ""}) {
+        SCOPED_TRACE(bundle);
+        testsupport::TempDir root;
+        if (*bundle != '\0') root.write(bundle, readFile(nginx.caFile()));
+        recorder.environment.limits.extraCaFile.clear();
+        recorder.environment.limits.caCertificates =
+            platform::findCaCertificates(noVariables, root.path());
+        std::filesystem::remove(target);
+        std::filesystem::remove(target + ".xml");
+        EXPECT_EQ(download(url), *bundle != '\0' ? 1 : -1);
+        if (*bundle != '\0') {
+            EXPECT_EQ(readFile(target), payload);
+        }
+    }
 }
 
 TEST_F(NginxDownload, ARelativeRedirectLeadsToTheFile) {

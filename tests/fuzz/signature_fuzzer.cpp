@@ -17,7 +17,7 @@ namespace {
 
 platform::codesign::TrustPolicy fuzzPolicy() {
     platform::codesign::TrustPolicy policy;
-    policy.systemStore = false;
+    policy.systemStore = std::nullopt;
     if (const char* roots = std::getenv("QH_FUZZ_ROOTS")) policy.anchorsFile = roots;
     return policy;
 }

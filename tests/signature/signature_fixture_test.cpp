@@ -4,8 +4,11 @@
 
 #include <string>
 
+#include "platform/ca_certificates.h"
 #include "platform/signature/code_signature.h"
 #include "signature/signature_fixtures.h"
+#include "support/file_text.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -148,6 +151,26 @@ TEST(SignatureFixtureTest, ExpiredSignerIsAcceptedOnlyInsideItsValidityWithoutAT
     EXPECT_TRUE(cs::verifyFileSignature(signatureFixture("pe32-expired.exe"), policy).verified());
     EXPECT_TRUE(
         cs::verifyFileSignature(signatureFixture("payload-expired.bin"), policy).verified());
+}
+
+// On distributions that keep the system's authorities elsewhere than
+// Debian, signatures chaining to one of them still verify; with no system
+// store found they do not.
+TEST(SignatureFixtureTest, SystemAuthoritiesAreFoundWhereOtherDistributionsKeepThem) {
+    const auto noVariables = [](const std::string&) { return std::optional<std::string>(); };
+    for (const char* bundle : {"etc/pki/tls/certs/ca-bundle.crt", "etc/ssl/ca-bundle.pem", ""}) {
+        SCOPED_TRACE(bundle);
+        testsupport::TempDir root;
+        if (*bundle != '\0')
+            root.write(bundle, testsupport::fileText(signatureFixture("roots.pem")));
+        cs::TrustPolicy policy;
+        policy.systemStore = platform::findCaCertificates(noVariables, root.path());
+        for (const char* file : {"payload-signed.bin", "pe32-sha256.exe"}) {
+            EXPECT_EQ(cs::verifyFileSignature(signatureFixture(file), policy),
+                      *bundle != '\0' ? cs::kVerified : kNotTrusted)
+                << file;
+        }
+    }
 }
 
 }  // namespace

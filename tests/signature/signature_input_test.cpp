@@ -23,7 +23,7 @@ using testsupport::withAppendedSignature;
 
 cs::TrustPolicy testRoots() {
     cs::TrustPolicy policy;
-    policy.systemStore = false;
+    policy.systemStore = std::nullopt;
     policy.anchorsFile = testsupport::signatureFixture("roots.pem");
     return policy;
 }

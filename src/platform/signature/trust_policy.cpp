@@ -87,11 +87,10 @@ X509StorePtr makeTrustStore(const TrustPolicy& policy, std::time_t when) {
     if (!policy.anchorsFile.empty() &&
         X509_STORE_load_file(store.get(), policy.anchorsFile.c_str()) != 1)
         return nullptr;
-    // The system store at its fixed place; SSL_CERT_FILE and SSL_CERT_DIR
-    // must not change what the installer trusts.
     if (policy.systemStore) {
-        X509_STORE_load_file(store.get(), X509_get_default_cert_file());
-        X509_STORE_load_path(store.get(), X509_get_default_cert_dir());
+        const auto& system = *policy.systemStore;
+        if (!system.file.empty()) X509_STORE_load_file(store.get(), system.file.c_str());
+        if (!system.directory.empty()) X509_STORE_load_path(store.get(), system.directory.c_str());
     }
     X509_VERIFY_PARAM_set_time(X509_STORE_get0_param(store.get()), when);
     return store;

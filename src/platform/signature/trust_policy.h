@@ -7,14 +7,15 @@
 #include <optional>
 #include <string>
 
+#include "platform/ca_certificates.h"
 #include "platform/signature/openssl_handles.h"
 #include "platform/signature/signature_status.h"
 
 namespace platform::codesign {
 
 struct TrustPolicy {
-    // The operating system's CA store.
-    bool systemStore = true;
+    // The operating system's CA store; nothing for none.
+    std::optional<platform::CaCertificates> systemStore = platform::codeSigningCaCertificates();
     // A PEM file of further trusted roots; "TRUSTED CERTIFICATE" entries may
     // reject code signing, which makes a chain through them explicitly
     // distrusted, system roots included.
