@@ -30,6 +30,8 @@ void addButtons(Pictures& out);
 void addControls(Pictures& out);
 void addMessageArt(Pictures& out);
 void addLogos(Pictures& out);
+// The program's icon for the desktop's menu, in the hicolor theme's layout.
+void addDesktopIcons(Pictures& out);
 void addSlides(Pictures& out);
 void addWaiting(Pictures& out);
 

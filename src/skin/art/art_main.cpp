@@ -1,4 +1,5 @@
 // qh-skin-art OUTDIR: writes every skin picture at scale 1 and 2.
+// qh-skin-art --icons OUTDIR: writes the desktop icons (hicolor/NxN/apps).
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -56,17 +57,31 @@ QImage scrollbarBitmap() {
     return image;
 }
 
+// The desktop icons at their own sizes, at scale 1 only.
+int writeDesktopIcons(const QDir& out) {
+    skinart::Pictures icons;
+    skinart::addDesktopIcons(icons);
+    for (const skinart::Picture& icon : icons) {
+        if (!save(skinart::render(icon, 1), out.filePath(icon.path + QStringLiteral(".png")),
+                  "PNG"))
+            return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: qh-skin-art OUTDIR\n");
+    const bool icons = argc == 3 && QLatin1String(argv[1]) == QLatin1String("--icons");
+    if (argc != 2 && !icons) {
+        std::fprintf(stderr, "usage: qh-skin-art OUTDIR\n       qh-skin-art --icons OUTDIR\n");
         return 2;
     }
     // Drawing needs no screen; this keeps build machines without one working.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const QDir out(QString::fromLocal8Bit(argv[1]));
+    const QDir out(QString::fromLocal8Bit(argv[argc - 1]));
+    if (icons) return writeDesktopIcons(out);
 
     for (const skinart::Picture& picture : allPictures()) {
         for (int scale : {1, 2}) {

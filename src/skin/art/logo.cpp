@@ -108,6 +108,15 @@ void drawLogoMark(QPainter& p, const QRectF& badge) {
     p.restore();
 }
 
+void addDesktopIcons(Pictures& out) {
+    // The hicolor theme's usual sizes; each drawn at its own size, not scaled.
+    for (const int size : {16, 24, 32, 48, 64, 128, 256, 512}) {
+        out.push_back({QStringLiteral("hicolor/%1x%1/apps/quornhaven-setup").arg(size),
+                       {size, size},
+                       [size](QPainter& p) { drawLogo(p, size); }});
+    }
+}
+
 void addLogos(Pictures& out) {
     const struct {
         const char* name;

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Builds the Debian package of Setup from a Release build with Debian's
+# hardening flags, checks it with lintian, and proves it on a clean system: a
+# fresh Debian 12 root made with mmdebstrap, the package installed there with
+# apt-get (so missing dependencies show), Setup started under Xvfb and seen to
+# show its window, then purged with nothing left behind. Needs root and
+# Debian's package registry.
+#   scripts/package.sh            the whole check
+#   scripts/package.sh --quick    build and lintian only
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+quick=false
+[[ "${1:-}" == "--quick" ]] && quick=true
+
+packages=(lintian dpkg-dev)
+$quick || packages+=(mmdebstrap)
+missing=()
+for pkg in "${packages[@]}"; do
+    [[ "$(dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null || true)" == installed ]] ||
+        missing+=("$pkg")
+done
+if ((${#missing[@]})); then
+    echo "package: installing ${missing[*]}"
+    apt-get update -q && DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
+        --no-install-recommends "${missing[@]}"
+fi
+bash scripts/setup.sh
+
+# --- Build ------------------------------------------------------------------
+build_dir=build-package
+eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+export CXXFLAGS="$CXXFLAGS $CPPFLAGS" CFLAGS="$CFLAGS $CPPFLAGS"
+rm -rf "$build_dir"
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQH_BUILD_TESTS=OFF >/dev/null
+cmake --build "$build_dir" -j "$(nproc)" --target Setup weblog qh-desktop-icons qh-package-docs
+(cd "$build_dir" && cpack -G DEB >/dev/null)
+deb=$(ls "$PWD/$build_dir"/quornhaven-setup_*_amd64.deb)
+echo "package: $deb, $(du -h "$deb" | cut -f1)"
+echo "package: depends on: $(dpkg-deb -f "$deb" Depends)"
+echo "package: recommends: $(dpkg-deb -f "$deb" Recommends)"
+
+# --- lintian ----------------------------------------------------------------
+# Overrides, each with its reason, are in packaging/lintian-overrides.
+lintian --allow-root --fail-on error,warning "$deb"
+echo "package: lintian is content"
+$quick && exit 0
+
+# --- A clean Debian 12 ------------------------------------------------------
+root=$(mktemp -d /tmp/quornhaven-package-root.XXXXXX)
+cleanup() {
+    for mount in proc dev/pts dev; do umount "$root/$mount" 2>/dev/null || true; done
+    rm -rf "$root"
+}
+trap cleanup EXIT
+echo "package: making a fresh Debian 12 root in $root"
+mmdebstrap --quiet --variant=apt --include=xvfb,xauth,xdotool bookworm "$root" \
+    "deb http://deb.debian.org/debian bookworm main" \
+    "deb http://deb.debian.org/debian bookworm-updates main" \
+    "deb http://deb.debian.org/debian-security bookworm-security main"
+mount -t proc proc "$root/proc"
+mount --bind /dev "$root/dev"
+mount --bind /dev/pts "$root/dev/pts"
+in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root "$@"; }
+
+find "$root" -xdev \( -path "$root/proc" -o -path "$root/dev" -o -path "$root/tmp" \
+    -o -path "$root/var/cache" -o -path "$root/var/lib/apt/lists" -o -path "$root/var/log" \) \
+    -prune -o -print | sed "s|^$root||" | sort >"$root.before"
+cp "$deb" "$root/tmp/"
+in_root apt-get install -y -q --no-install-recommends "/tmp/$(basename "$deb")" >/dev/null
+echo "package: installed with apt-get"
+
+# Setup's window on a virtual display; the script inside ends it.
+cat >"$root/tmp/show-window.sh" <<'EOF'
+set -eu
+Xvfb :7 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+mkdir -p -m 700 /tmp/run
+sleep 1
+DISPLAY=:7 XDG_RUNTIME_DIR=/tmp/run quornhaven-setup >/dev/null 2>&1 &
+setup=$!
+found=$(DISPLAY=:7 timeout 60 xdotool search --sync --onlyvisible --name '^Quornhaven Oskra$' | head -n1 || true)
+kill "$setup" "$xvfb" 2>/dev/null || true
+wait 2>/dev/null || true
+[ -n "$found" ]
+EOF
+if in_root sh /tmp/show-window.sh; then
+    echo "package: Setup showed its window in the clean root"
+else
+    echo "package: FAILED: Setup showed no window in the clean root" >&2
+    exit 1
+fi
+
+in_root apt-get purge -y -q quornhaven-setup >/dev/null
+rm -rf "$root/tmp/"* "$root/root/.cache" "$root/root/.local"
+find "$root" -xdev \( -path "$root/proc" -o -path "$root/dev" -o -path "$root/tmp" \
+    -o -path "$root/var/cache" -o -path "$root/var/lib/apt/lists" -o -path "$root/var/log" \) \
+    -prune -o -print | sed "s|^$root||" | sort >"$root.after"
+left=$(comm -13 "$root.before" "$root.after" | grep -v -E '^/var/lib/(dpkg|apt)/' || true)
+rm -f "$root.before" "$root.after"
+if [[ -n "$left" ]]; then
+    echo "package: FAILED: the purge left behind:" >&2
+    echo "$left" >&2
+    exit 1
+fi
+echo "package: purged, nothing left behind"
