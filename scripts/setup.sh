@@ -11,6 +11,7 @@ PACKAGES=(
   qt6-base-dev libxcb1-dev libzip-dev libsqlite3-dev libsystemd-dev
   # tests
   googletest libgtest-dev libgmock-dev libcpp-httplib-dev osslsigncode xvfb xauth xdotool
+  desktop-file-utils
   # a real HTTP/1.1, HTTP/2 and TLS server for the engine tests
   nginx-light openssl
   # a private bus for the service-stop tests
