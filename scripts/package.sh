@@ -54,10 +54,8 @@ cleanup() {
 }
 trap cleanup EXIT
 echo "package: making a fresh Debian 12 root in $root"
-mmdebstrap --quiet --variant=apt --include=xvfb,xauth,xdotool bookworm "$root" \
-    "deb http://deb.debian.org/debian bookworm main" \
-    "deb http://deb.debian.org/debian bookworm-updates main" \
-    "deb http://deb.debian.org/debian-security bookworm-security main"
+# Without a mirror mmdebstrap uses this machine's package registry.
+mmdebstrap --quiet --variant=apt --include=xvfb,xauth,xdotool bookworm "$root"
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
 mount --bind /dev/pts "$root/dev/pts"
