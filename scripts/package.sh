@@ -3,7 +3,7 @@
 # hardening flags, checks it with lintian, and proves it on a clean system: a
 # fresh Debian 12 root made with mmdebstrap, the package installed there with
 # apt-get (so missing dependencies show), Setup started under Xvfb and seen to
-# show its window, then purged with nothing left behind. Needs root and
+# show its window, then purged with nothing of it left behind. Needs root and
 # Debian's package registry.
 #   scripts/package.sh            the whole check
 #   scripts/package.sh --quick    build and lintian only
@@ -11,7 +11,14 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 quick=false
-[[ "${1:-}" == "--quick" ]] && quick=true
+case "${1:-}" in
+    "") ;;
+    --quick) quick=true ;;
+    *)
+        echo "usage: scripts/package.sh [--quick]" >&2
+        exit 2
+        ;;
+esac
 
 packages=(lintian dpkg-dev)
 $quick || packages+=(mmdebstrap)
@@ -29,13 +36,15 @@ bash scripts/setup.sh
 
 # --- Build ------------------------------------------------------------------
 build_dir=build-package
-eval "$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)"
+flags=$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)
+eval "$flags"
 export CXXFLAGS="$CXXFLAGS $CPPFLAGS" CFLAGS="$CFLAGS $CPPFLAGS"
 rm -rf "$build_dir"
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQH_BUILD_TESTS=OFF >/dev/null
+cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release -DQH_BUILD_TESTS=OFF -DQH_PACKAGE=ON \
+    >/dev/null
 cmake --build "$build_dir" -j "$(nproc)" --target Setup weblog qh-desktop-icons qh-package-docs
 (cd "$build_dir" && cpack -G DEB >/dev/null)
-deb=$(ls "$PWD/$build_dir"/quornhaven-setup_*_amd64.deb)
+deb=$(ls "$PWD/$build_dir"/quornhaven-setup_*_"$(dpkg --print-architecture)".deb)
 echo "package: $deb, $(du -h "$deb" | cut -f1)"
 echo "package: depends on: $(dpkg-deb -f "$deb" Depends)"
 echo "package: recommends: $(dpkg-deb -f "$deb" Recommends)"
@@ -49,32 +58,51 @@ $quick && exit 0
 # --- A clean Debian 12 ------------------------------------------------------
 root=$(mktemp -d /tmp/quornhaven-package-root.XXXXXX)
 cleanup() {
-    for mount in proc dev/pts dev; do umount "$root/$mount" 2>/dev/null || true; done
-    rm -rf "$root"
+    for mount in dev/pts dev proc; do umount -l "$root/$mount" 2>/dev/null || true; done
+    rm -f "$root.before" "$root.after"
+    # Never into a folder still mounted from the host.
+    for mount in dev/pts dev proc; do
+        if mountpoint -q "$root/$mount"; then
+            echo "package: $root/$mount is still mounted; $root is left in place" >&2
+            return
+        fi
+    done
+    rm -rf --one-file-system "$root"
 }
 trap cleanup EXIT
 echo "package: making a fresh Debian 12 root in $root"
-# Without a mirror mmdebstrap uses this machine's package registry.
+# Debian's registry (deb.debian.org and security.debian.org).
 mmdebstrap --quiet --variant=apt --include=xvfb,xauth,xdotool bookworm "$root"
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
 mount --bind /dev/pts "$root/dev/pts"
-in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root "$@"; }
+in_root() {
+    chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
+        DEBIAN_FRONTEND=noninteractive "$@"
+}
+# Every path of the root but those that change on their own.
+list_root() {
+    find "$root" -xdev \( -path "$root/proc" -o -path "$root/dev" -o -path "$root/tmp" \
+        -o -path "$root/var/cache" -o -path "$root/var/lib/apt/lists" -o -path "$root/var/log" \
+        -o -path "$root/var/lib/dpkg" -o -path "$root/var/lib/apt" -o -path "$root/root" \) \
+        -prune -o -print | sed "s|^$root||" | sort
+}
 
-find "$root" -xdev \( -path "$root/proc" -o -path "$root/dev" -o -path "$root/tmp" \
-    -o -path "$root/var/cache" -o -path "$root/var/lib/apt/lists" -o -path "$root/var/log" \) \
-    -prune -o -print | sed "s|^$root||" | sort >"$root.before"
+# mmdebstrap leaves no package lists behind.
+in_root apt-get update -q >/dev/null
+list_root >"$root.before"
 cp "$deb" "$root/tmp/"
 in_root apt-get install -y -q --no-install-recommends "/tmp/$(basename "$deb")" >/dev/null
 echo "package: installed with apt-get"
 
-# Setup's window on a virtual display; the script inside ends it.
+# Setup's window on a virtual display; the script inside ends both.
 cat >"$root/tmp/show-window.sh" <<'EOF'
 set -eu
 Xvfb :7 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
 mkdir -p -m 700 /tmp/run
-sleep 1
+tries=0
+while [ ! -S /tmp/.X11-unix/X7 ] && [ "$tries" -lt 100 ]; do sleep 0.1; tries=$((tries + 1)); done
 DISPLAY=:7 XDG_RUNTIME_DIR=/tmp/run quornhaven-setup >/dev/null 2>&1 &
 setup=$!
 found=$(DISPLAY=:7 timeout 60 xdotool search --sync --onlyvisible --name '^Quornhaven Oskra$' | head -n1 || true)
@@ -89,16 +117,16 @@ else
     exit 1
 fi
 
-in_root apt-get purge -y -q quornhaven-setup >/dev/null
-rm -rf "$root/tmp/"* "$root/root/.cache" "$root/root/.local"
-find "$root" -xdev \( -path "$root/proc" -o -path "$root/dev" -o -path "$root/tmp" \
-    -o -path "$root/var/cache" -o -path "$root/var/lib/apt/lists" -o -path "$root/var/log" \) \
-    -prune -o -print | sed "s|^$root||" | sort >"$root.after"
-left=$(comm -13 "$root.before" "$root.after" | grep -v -E '^/var/lib/(dpkg|apt)/' || true)
-rm -f "$root.before" "$root.after"
+# What the program itself wrote while it ran is not the package's: the
+# machine-wide store in /var/lib/quornhaven also holds the records of the
+# product it installs, so a purge of the installer keeps it.
+in_root apt-get purge -y -q --autoremove quornhaven-setup >/dev/null
+rm -rf "$root/var/lib/quornhaven"
+list_root >"$root.after"
+left=$(comm -13 "$root.before" "$root.after")
 if [[ -n "$left" ]]; then
     echo "package: FAILED: the purge left behind:" >&2
     echo "$left" >&2
     exit 1
 fi
-echo "package: purged, nothing left behind"
+echo "package: purged, nothing of it left behind"

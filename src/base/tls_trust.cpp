@@ -3,6 +3,7 @@
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -10,25 +11,31 @@ namespace base {
 
 namespace {
 
-std::string fileText(const std::filesystem::path& file) {
+std::optional<std::string> fileText(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
     std::ostringstream text;
     text << in.rdbuf();
+    if (in.bad()) return std::nullopt;
     return text.str();
 }
 
 // The system bundle and the further authorities as one PEM text: a handle
-// takes a single bundle. Read once per pair, for every handle after.
-const std::string& combinedBundle(const std::filesystem::path& systemFile,
-                                  const std::string& extraCaFile) {
+// takes a single bundle. Read once per pair and kept; nothing when a named
+// file cannot be read.
+std::optional<std::string> combinedBundle(const std::filesystem::path& systemFile,
+                                          const std::string& extraCaFile) {
     static std::mutex mutex;
-    static std::map<std::pair<std::string, std::string>, std::string> bundles;
+    static std::map<std::pair<std::string, std::string>, std::optional<std::string>> bundles;
     std::lock_guard lock(mutex);
-    auto& bundle = bundles[{systemFile.string(), extraCaFile}];
-    if (bundle.empty()) {
-        if (!systemFile.empty()) bundle = fileText(systemFile) + "\n";
-        bundle += fileText(extraCaFile);
+    const auto key = std::make_pair(systemFile.string(), extraCaFile);
+    if (const auto known = bundles.find(key); known != bundles.end()) return known->second;
+    std::optional<std::string> bundle = fileText(extraCaFile);
+    if (bundle && !systemFile.empty()) {
+        const auto system = fileText(systemFile);
+        bundle = system ? std::optional(*system + "\n" + *bundle) : std::nullopt;
     }
+    bundles.emplace(key, bundle);
     return bundle;
 }
 
@@ -41,8 +48,10 @@ CURLcode trustCertificates(CURL* handle, const std::optional<platform::CaCertifi
         if (result != CURLE_OK) return result;
     }
     if (!extraCaFile.empty()) {
-        const std::string& bundle = combinedBundle(system ? system->file : "", extraCaFile);
-        curl_blob blob{const_cast<char*>(bundle.data()), bundle.size(), CURL_BLOB_COPY};
+        auto bundle = combinedBundle(system ? system->file : "", extraCaFile);
+        if (!bundle) return CURLE_SSL_CACERT_BADFILE;
+        // libcurl copies the blob.
+        curl_blob blob{bundle->data(), bundle->size(), CURL_BLOB_COPY};
         return curl_easy_setopt(handle, CURLOPT_CAINFO_BLOB, &blob);
     }
     if (system && !system->file.empty())

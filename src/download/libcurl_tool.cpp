@@ -285,6 +285,8 @@ CURLcode CLibcurlTool::postText(const std::string& address, const std::string& b
     set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
     set(CURLOPT_CONNECTTIMEOUT, kPostConnectTimeoutSeconds);
     set(CURLOPT_TIMEOUT, kPostTimeoutSeconds);
+    // The report goes to the maker's own service: the system's authorities,
+    // never a test server's.
     setSafetyOptions(set, DownloadLimits{});
     const CURLcode code = performLogged(handle, set);
     curl_easy_cleanup(handle);

@@ -74,9 +74,14 @@ const std::optional<CaCertificates>& codeSigningCaCertificates() {
 
 std::string describe(const std::optional<CaCertificates>& certificates) {
     if (!certificates) return "no CA certificates found";
-    std::string text = certificates->origin + ":";
-    if (!certificates->file.empty()) text += " " + certificates->file.string();
-    if (!certificates->directory.empty()) text += " " + certificates->directory.string();
+    // Appended piece by piece: GCC 12 at -O3 warns falsely about " " + path.
+    std::string text = certificates->origin;
+    text += ':';
+    for (const auto* path : {&certificates->file, &certificates->directory}) {
+        if (path->empty()) continue;
+        text += ' ';
+        text += path->string();
+    }
     return text;
 }
 

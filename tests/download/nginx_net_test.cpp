@@ -66,23 +66,53 @@ TEST_F(NginxDownload, HttpsOverHttp2IsByteIdentical) {
 }
 
 // On distributions that keep the system's authorities elsewhere than
-// Debian, HTTPS still works when the server's authority is among them; with
-// no system store found libcurl's own (Debian's) paths do not know it.
+// Debian, HTTPS still works when the server's authority is among them, also
+// beside a further authorities' file; with no system store found libcurl's
+// own (Debian's) paths do not know it.
+enum class Extra { None, Unrelated, ServersAuthority };
+struct TrustCase {
+    const char* systemBundle;  // below a fake root; "" for none
+    Extra extra;
+    int expected;
+};
+const TrustCase kTrustCases[] = {
+    {"etc/pki/tls/certs/ca-bundle.crt", Extra::None, 1},
+    {"etc/ssl/ca-bundle.pem", Extra::None, 1},
+    {"", Extra::None, -1},
+    {"etc/pki/tls/certs/ca-bundle.crt", Extra::Unrelated, 1},
+    {"", Extra::ServersAuthority, 1},
+};
+
 TEST_F(NginxDownload, SystemAuthoritiesAreFoundWhereOtherDistributionsKeepThem) {
     const std::string payload = randomBytes(1048576 + 3, 3);
     const std::string url = publish("pkg.bin", payload);
     const auto noVariables = [](const std::string&) { return std::optional<std::string>(); };
-    for (const char* bundle : {"etc/pki/tls/certs/ca-bundle.crt", "etc/ssl/ca-bundle.pem", ""}) {
-        SCOPED_TRACE(bundle);
+    for (const auto& c : kTrustCases) {
+        SCOPED_TRACE(std::string(c.systemBundle) + " extra " + std::to_string(int(c.extra)));
         testsupport::TempDir root;
-        if (*bundle != '\0') root.write(bundle, readFile(nginx.caFile()));
-        recorder.environment.limits.extraCaFile.clear();
-        recorder.environment.limits.caCertificates =
-            platform::findCaCertificates(noVariables, root.path());
+        if (*c.systemBundle != '\0') root.write(c.systemBundle, readFile(nginx.caFile()));
+        auto& limits = recorder.environment.limits;
+        limits.caCertificates = platform::findCaCertificates(noVariables, root.path());
+        switch (c.extra) {
+            case Extra::None:
+                limits.extraCaFile.clear();
+                break;
+            case Extra::Unrelated: {
+                // A valid authority that did not sign the server's certificate.
+                const std::string make =
+                    "bash '" QH_MAKE_TLS_CERTS "' '" + (root / "unrelated").string() + "'";
+                ASSERT_EQ(std::system(make.c_str()), 0);
+                limits.extraCaFile = (root / "unrelated" / "ca.pem").string();
+                break;
+            }
+            case Extra::ServersAuthority:
+                limits.extraCaFile = nginx.caFile().string();
+                break;
+        }
         std::filesystem::remove(target);
         std::filesystem::remove(target + ".xml");
-        EXPECT_EQ(download(url), *bundle != '\0' ? 1 : -1);
-        if (*bundle != '\0') {
+        EXPECT_EQ(download(url), c.expected);
+        if (c.expected == 1) {
             EXPECT_EQ(readFile(target), payload);
         }
     }

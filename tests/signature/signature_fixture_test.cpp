@@ -173,4 +173,19 @@ TEST(SignatureFixtureTest, SystemAuthoritiesAreFoundWhereOtherDistributionsKeepT
     }
 }
 
+// The environment may choose the authorities HTTPS trusts, never those a
+// code signature must chain to. (Each test runs in a process of its own, so
+// this is the first lookup.)
+TEST(SignatureFixtureTest, TheEnvironmentNeverChoosesTheCodeSigningAuthorities) {
+    const std::string roots = signatureFixture("roots.pem");
+    setenv("SSL_CERT_FILE", roots.c_str(), 1);
+    const auto tls = platform::tlsCaCertificates();
+    const cs::TrustPolicy policy;  // the system store, as the program uses it
+    const auto verdict = cs::verifyFileSignature(signatureFixture("payload-signed.bin"), policy);
+    unsetenv("SSL_CERT_FILE");
+    ASSERT_TRUE(tls);
+    EXPECT_EQ(tls->file, roots);
+    EXPECT_EQ(verdict, kNotTrusted);
+}
+
 }  // namespace
