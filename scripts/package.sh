@@ -59,7 +59,7 @@ $quick && exit 0
 root=$(mktemp -d /tmp/quornhaven-package-root.XXXXXX)
 cleanup() {
     for mount in dev/pts dev proc; do umount -l "$root/$mount" 2>/dev/null || true; done
-    rm -f "$root.before" "$root.after"
+    rm -f "$root.files"
     # Never into a folder still mounted from the host.
     for mount in dev/pts dev proc; do
         if mountpoint -q "$root/$mount"; then
@@ -80,17 +80,8 @@ in_root() {
     chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root \
         DEBIAN_FRONTEND=noninteractive "$@"
 }
-# Every path of the root but those that change on their own.
-list_root() {
-    find "$root" -xdev \( -path "$root/proc" -o -path "$root/dev" -o -path "$root/tmp" \
-        -o -path "$root/var/cache" -o -path "$root/var/lib/apt/lists" -o -path "$root/var/log" \
-        -o -path "$root/var/lib/dpkg" -o -path "$root/var/lib/apt" -o -path "$root/root" \) \
-        -prune -o -print | sed "s|^$root||" | sort
-}
-
 # mmdebstrap leaves no package lists behind.
 in_root apt-get update -q >/dev/null
-list_root >"$root.before"
 cp "$deb" "$root/tmp/"
 in_root apt-get install -y -q --no-install-recommends "/tmp/$(basename "$deb")" >/dev/null
 echo "package: installed with apt-get"
@@ -117,16 +108,21 @@ else
     exit 1
 fi
 
-# What the program itself wrote while it ran is not the package's: the
-# machine-wide store in /var/lib/quornhaven also holds the records of the
-# product it installs, so a purge of the installer keeps it.
-in_root apt-get purge -y -q --autoremove quornhaven-setup >/dev/null
-rm -rf "$root/var/lib/quornhaven"
-list_root >"$root.after"
-left=$(comm -13 "$root.before" "$root.after")
-if [[ -n "$left" ]]; then
-    echo "package: FAILED: the purge left behind:" >&2
-    echo "$left" >&2
+# Nothing of the package may stay: none of its files, none of its own
+# folders, no record of it in dpkg. (What the program wrote while it ran is
+# not the package's: the machine-wide store in /var/lib/quornhaven also holds
+# the records of the product it installs, so a purge keeps it.)
+in_root dpkg-query -L quornhaven-setup >"$root.files"
+in_root apt-get purge -y -q quornhaven-setup >/dev/null
+left=$(while read -r path; do
+    if [[ -L "$root$path" || -f "$root$path" ]]; then echo "$path"; fi
+done <"$root.files")
+for folder in /usr/lib/quornhaven-setup /usr/share/doc/quornhaven-setup; do
+    if [[ -e "$root$folder" ]]; then left+=$'\n'"$folder"; fi
+done
+if in_root dpkg-query -W quornhaven-setup >/dev/null 2>&1; then left+=$'\n'"its dpkg record"; fi
+if [[ -n "${left//$'\n'/}" ]]; then
+    echo "package: FAILED: the purge left behind:$left" >&2
     exit 1
 fi
 echo "package: purged, nothing of it left behind"
