@@ -74,7 +74,7 @@ CURLcode HttpPostClient::configure() {
     if (const CURLcode r = logged(curl_easy_setopt(m_handle, CURLOPT_MAXREDIRS, kMaxRedirects),
                                   "Failed to set CURLOPT_MAXREDIRS [%d]\n"))
         return r;
-    return logged(limitToTheWeb(m_handle), "Failed to limit protocols [%d]\n");
+    return logged(limitToTheWeb(m_handle), "Failed to limit protocols or set certificates [%d]\n");
 }
 
 HttpPostClient::Reply HttpPostClient::post(const std::string& url, const std::string& header,
