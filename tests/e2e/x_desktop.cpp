@@ -38,6 +38,13 @@ int readDisplayNumber(int fd) {
     return std::atoi(text.c_str());
 }
 
+// xdotool's search for visible windows meeting all the options given.
+std::vector<std::string> searchArguments(const std::vector<std::string>& search) {
+    std::vector<std::string> arguments{"search", "--all", "--onlyvisible"};
+    arguments.insert(arguments.end(), search.begin(), search.end());
+    return arguments;
+}
+
 }  // namespace
 
 XDesktop::XDesktop() {
@@ -76,8 +83,7 @@ std::optional<std::string> XDesktop::xdotool(const std::vector<std::string>& arg
 
 std::optional<std::string> XDesktop::findWindow(const std::vector<std::string>& search,
                                                 std::chrono::milliseconds limit) const {
-    std::vector<std::string> arguments{"search", "--all", "--onlyvisible"};
-    arguments.insert(arguments.end(), search.begin(), search.end());
+    const auto arguments = searchArguments(search);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     do {
         if (const auto found = xdotool(arguments)) {
@@ -92,8 +98,7 @@ std::optional<std::string> XDesktop::findWindow(const std::vector<std::string>& 
 
 bool XDesktop::windowGone(const std::vector<std::string>& search,
                           std::chrono::milliseconds limit) const {
-    std::vector<std::string> arguments{"search", "--all", "--onlyvisible"};
-    arguments.insert(arguments.end(), search.begin(), search.end());
+    const auto arguments = searchArguments(search);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     do {
         // xdotool search fails when nothing matches.
