@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <chrono>
 
+#include "app/control_names.h"
 #include "install/completion.h"
 #include "install/language_texts.h"
 
@@ -14,7 +15,6 @@ constexpr const char* kLayout = "transWnd.xml";
 constexpr int kFrameTimer = 1000;
 constexpr int kFramePeriodMs = 50;
 constexpr int kFrameCount = 21;
-constexpr int kMsgEnd = skin::kWmUser + 2;
 
 }  // namespace
 
@@ -59,12 +59,12 @@ int CAlientWnd::ShowModal() {
 
 void CAlientWnd::ShowFrame(int frame) {
     setControlBackground(
-        "foreImage",
+        app::kWaitingControls.frame,
         QStringLiteral("skin/gif/bg%1.png").arg(frame % kFrameCount, 2, 10, QLatin1Char('0')));
 }
 
 void CAlientWnd::initWindow() {
-    setControlText("version", QString::fromStdString(m_productName));
+    setControlText(app::kWaitingControls.productName, QString::fromStdString(m_productName));
 }
 
 void CAlientWnd::onTimer(int) {
@@ -74,7 +74,7 @@ void CAlientWnd::onTimer(int) {
 
 void CAlientWnd::LaunchAndExit() {
     std::unique_lock lock(m_waitLock);
-    if (install::startTargetMainExe(m_command, m_services.report) == 0) {
+    if (install::startTargetMainExe(m_command, m_services.report()) == 0) {
         m_wake.wait_for(lock, std::chrono::seconds(m_duration), [this] { return m_waitCancelled; });
     } else {
         const QString text = QString::fromStdString(install::languageText(
@@ -95,15 +95,11 @@ void CAlientWnd::LaunchAndExit() {
         m_wake.wait(lock, [this, &answered] { return answered || m_waitCancelled; });
     }
     lock.unlock();
-    m_services.report({"CrashRate", "Close", "", true});
-    postMessage(kMsgEnd);
-}
-
-bool CAlientWnd::handleMessage(const skin::WindowMessage& message) {
-    if (message.id != kMsgEnd) return false;
-    m_services.exitProcess();
-    closeWindow(0);
-    return true;
+    m_services.report()({"CrashRate", "Close", "", true});
+    onUiThread([this] {
+        m_services.exitProcess();
+        closeWindow(0);
+    });
 }
 
 // Alt+F4 would leave the main window hidden for good: the program ends at

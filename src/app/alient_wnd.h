@@ -35,7 +35,6 @@ class CAlientWnd : public skin::SkinWindow {
   protected:
     void initWindow() override;
     void onTimer(int id) override;
-    bool handleMessage(const skin::WindowMessage& message) override;
     bool onSystemClose() override;
 
   private:

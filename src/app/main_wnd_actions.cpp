@@ -1,77 +1,76 @@
-// What the window does when the user acts on it, and its private messages.
+// What the window does when the user acts on it.
+#include "app/control_names.h"
 #include "app/install_ui_main_wnd.h"
-#include "skin/toolkit/skin_button.h"
-#include "skin/toolkit/skin_combo.h"
-#include "skin/toolkit/skin_container.h"
+#include "install/path_rules.h"
+
+namespace {
+
+bool is(const QString& sender, const char* name) {
+    return sender == QLatin1String(name);
+}
+
+}  // namespace
 
 void InstallUIMainWnd::notify(const skin::Notification& notification) {
     if (notification.type.compare(QLatin1String("link"), Qt::CaseInsensitive) == 0)
-        onLink(notification);
+        onLink(notification.sender);
     if (notification.type == QLatin1String("click")) {
-        onClick(notification);
+        onClick(notification.sender);
     } else if (notification.type == QLatin1String("itemselect")) {
-        onItemSelect(notification);
+        if (is(notification.sender, app::kSettingsControls.language)) onLanguageSelected();
     } else if (notification.type == QLatin1String("selectchanged")) {
-        onSlideDotSelected(notification.sender);
+        m_running.slideshow().onDotSelected(notification.sender);
     }
 }
 
-void InstallUIMainWnd::onClick(const skin::Notification& notification) {
-    const QString& sender = notification.sender;
-    if (sender == QLatin1String("closebtn") || sender == QLatin1String("install_closebtn")) {
+void InstallUIMainWnd::onClick(const QString& sender) {
+    const auto& frame = app::kFrameControls;
+    const auto& settings = app::kSettingsControls;
+    if (is(sender, frame.closeButton) || is(sender, frame.runningCloseButton)) {
         RequestClose();
-    } else if (sender == QLatin1String("minbtn")) {
+    } else if (is(sender, frame.minimiseButton)) {
         report("DownloaderInfo", "ClickHide");
         showMinimized();
-    } else if (sender == QLatin1String("install_minbtn")) {
+    } else if (is(sender, frame.runningMinimiseButton)) {
         showMinimized();
-    } else if (sender == QLatin1String("browser_btn")) {
+    } else if (is(sender, settings.browse)) {
         report("DownloaderInfo", "ClickBrowse");
         BrowseInstallFolder();
-    } else if (sender == QLatin1String("license_checkbox")) {
+    } else if (is(sender, settings.licenceCheck)) {
         onLicenceCheckClick();
-    } else if (sender == QLatin1String("install_btn")) {
+    } else if (is(sender, settings.install)) {
         onInstallClick();
-    } else if (sender == QLatin1String("start_app")) {
+    } else if (is(sender, app::kFinishedControls.start)) {
         onStartAppClick();
-    } else if (sender.startsWith(QLatin1String("image_play_option"))) {
-        // A click on the dot already selected changes nothing but the period.
-        auto* dot = find<skin::SkinOption>(sender);
-        if (dot && dot->isSelected()) onSlideDotSelected(sender);
-    } else if (sender == QLatin1String("install_setting")) {
-        applyPanelStep(install::pressSettings(m_panels, selectedTab("set_layout")));
+    } else if (is(sender, settings.settingsButton)) {
+        applyPanelStep(m_settings.pressSettings());
+    } else {
+        m_running.slideshow().onDotClicked(sender);
     }
 }
 
-void InstallUIMainWnd::onLink(const skin::Notification& notification) {
-    if (notification.sender == QLatin1String("license_link")) {
-        applyPanelStep(install::clickLicenceLink(m_panels, selectedTab("set_layout")));
-    } else if (notification.sender == QLatin1String("text_fail_advice")) {
-        onAdviceLink();
+void InstallUIMainWnd::onLink(const QString& sender) {
+    if (is(sender, app::kSettingsControls.licenceLink)) {
+        applyPanelStep(m_settings.clickLicenceLink());
+    } else if (is(sender, app::kFinishedControls.adviceLink)) {
+        m_session.openAdviceAddress();
     }
-}
-
-void InstallUIMainWnd::onItemSelect(const skin::Notification& notification) {
-    if (notification.sender != QLatin1String("language_combox") || !m_pLanguageCombo) return;
-    m_nLanguage = m_pLanguageCombo->currentIndex();
-    ApplyLanguage();
 }
 
 // The check box reports its click before it toggles: a selected box is
 // being cleared.
 void InstallUIMainWnd::onLicenceCheckClick() {
-    const bool clearing = m_pLicenseCheck && m_pLicenseCheck->isSelected();
+    const bool clearing = m_settings.licenceAgreed();
     if (clearing) {
         report("DownloaderInfo00", "DisagreeTermsService");
     } else {
         report("DownloaderInfo", "AgreeProxy");
     }
-    setControlEnabled("install_btn", !clearing);
+    m_settings.enableInstall(!clearing);
 }
 
 void InstallUIMainWnd::applyPanelStep(const install::PanelStep& step) {
     if (step.reportSettings) report("DownloaderInfo00", "DownloadSetting");
-    if (step.selectPanel) selectTab("set_layout", *step.selectPanel);
     SetCompactHeight(step.compact);
 }
 
@@ -80,8 +79,19 @@ void InstallUIMainWnd::SetCompactHeight(bool compact) {
     update();
 }
 
+int InstallUIMainWnd::BrowseInstallFolder() {
+    const std::optional<QString> picked = m_services.pickFolder(this);
+    // A picker that hands back no path counts as cancelled.
+    if (!picked || picked->isEmpty()) return -1;
+    m_settings.measureFreeSpace(picked->toStdString());
+    const std::string path = install::pickedInstallPath(picked->toStdString());
+    report("DownloaderInfo00", "DownloadPath");
+    m_settings.showFolder(path);
+    return 0;
+}
+
 void InstallUIMainWnd::RequestClose() {
-    if (m_nCloseMode == 1) {
+    if (m_closeQuits) {
         hide();
         m_services.releaseInstanceLock();
         report("CrashRate", "Close", {}, true);
@@ -90,26 +100,7 @@ void InstallUIMainWnd::RequestClose() {
         return;
     }
     report("DownloaderInfo", "CloseDownloadWindow");
-    ShowMessageBox(static_cast<install::MessageKind>(m_nCloseMode));
-}
-
-bool InstallUIMainWnd::handleMessage(const skin::WindowMessage& message) {
-    switch (message.id) {
-        case kMsgShowPanelButtons:
-            setControlVisible("install_setting", true);
-            setControlVisible("license_link", true);
-            return true;
-        case kMsgRunEnded:
-            showNormal();
-            resize(kWindowWidth, kCompactHeight);
-            centerOver(nullptr);
-            return true;
-        case kMsgDeletePackage:
-            DeleteDownloadedPackage();
-            return true;
-        default:
-            return false;
-    }
+    ShowMessageBox(install::MessageKind::CancelQuestion);
 }
 
 // Alt+F4 and the window manager's close end the program at once, in every

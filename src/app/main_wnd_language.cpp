@@ -4,70 +4,54 @@
 #include "install/language_rules.h"
 #include "install/language_texts.h"
 #include "skin/data/language_table.h"
-#include "skin/toolkit/skin_combo.h"
-
-namespace {
-
-QString qText(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
 
 void InstallUIMainWnd::DetectLanguage() {
     const install::StartLanguage start = install::startLanguageFor(m_services.uiLanguageId());
-    m_nLanguage = start.language;
+    m_language = start.language;
     report("DownloaderInfo00", "Country", start.countryName);
-    SelectLanguageItem(m_nLanguage);
+    SelectLanguageItem(m_language);
     ApplyLanguage();
     SetCompactHeight(true);
 }
 
+// The language is set before the item: selecting it raises "itemselect",
+// which applies the item's language.
 void InstallUIMainWnd::SelectLanguageItem(int index) {
-    std::vector<bool> visible;
-    const int count = m_pLanguageCombo ? m_pLanguageCombo->count() : 0;
-    for (int item = 0; item < count; ++item)
-        visible.push_back(m_pLanguageCombo->isItemVisible(item));
-    const std::optional<int> chosen = install::chooseLanguageItem(visible, index);
-    m_nLanguage = chosen.value_or(0);
-    if (!m_pLanguageCombo) return;
-    // A change of selection raises "itemselect", which applies the language.
-    if (chosen) {
-        m_pLanguageCombo->selectItem(*chosen);
-    } else {
-        m_pLanguageCombo->setCurrentIndex(0);
-    }
+    const std::optional<int> item = m_settings.languageItemFor(index);
+    m_language = item.value_or(0);
+    m_settings.selectLanguageItem(item);
+}
+
+void InstallUIMainWnd::onLanguageSelected() {
+    m_language = m_settings.selectedLanguageItem();
+    ApplyLanguage();
 }
 
 void InstallUIMainWnd::ApplyLanguage() {
-    if (m_nLanguage < 0 || m_nLanguage >= skin::kLanguageCount) return;
-    const skin::LanguageInfo& language = skin::kLanguages[static_cast<std::size_t>(m_nLanguage)];
-    const QString licenceControl = qText(language.licenceControl);
-    if (control(licenceControl)) {
-        setControlText("license_text", controlText(licenceControl));
+    if (m_language < 0 || m_language >= skin::kLanguageCount) return;
+    if (m_settings.showLicence(m_language, m_session.product().Site_id)) {
+        const skin::LanguageInfo& language = skin::kLanguages[static_cast<std::size_t>(m_language)];
         report("DownloaderInfo00", "LanguageSetting", std::string(language.settingLabel));
-        setControlFixedHeight("license_text_layout",
-                              install::licenceHeight(m_nLanguage, m_pConfig->Site_id));
     }
 
-    const auto texts = install::languageGroup(package(), m_nLanguage, "install_page");
+    const auto texts = install::languageGroup(package(), m_language, "install_page");
     // A file without the group leaves every text as it is.
     if (!texts) return;
-    setLayoutDirection(install::isRightToLeft(m_nLanguage) ? Qt::RightToLeft : Qt::LeftToRight);
+    setLayoutDirection(install::isRightToLeft(m_language) ? Qt::RightToLeft : Qt::LeftToRight);
+    // Backwards, so that the first of two labels of one name wins.
     for (auto label = texts->rbegin(); label != texts->rend(); ++label) {
         const auto& [key, text] = *label;
-        if (key == "install_label") m_strProgressFormat = text;
-        if (key == "space_need") m_strSpaceNeedFormat = text;
-        if (key == "space_free") m_strSpaceFreeFormat = text;
+        if (key == "install_label") m_running.setProgressTemplate(text);
+        if (key == "space_need") m_settings.setSpaceNeededTemplate(text);
+        if (key == "space_free") m_settings.setSpaceFreeTemplate(text);
         setControlText(QString::fromStdString(key), QString::fromStdString(text));
     }
-    setControlVisible("license_link", false);
-    setControlVisible("install_setting", false);
-    showFreeSpace();
-    showSpaceNeeded();
-    postMessage(kMsgShowPanelButtons);
+    m_settings.showPanelButtons(false);
+    m_settings.showSpace();
+    // The panel buttons come back once the new texts have been laid out.
+    onUiThread([this] { m_settings.showPanelButtons(true); });
 }
 
 QString InstallUIMainWnd::GetFontName() const {
-    return QString::fromStdString(install::captionFontName(m_nLanguage));
+    return QString::fromStdString(install::captionFontName(m_language));
 }

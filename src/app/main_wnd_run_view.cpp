@@ -1,44 +1,59 @@
-// The window as the view of a run: the finished block in its two forms and
-// the end of a run. Called from the run's thread, applied on the UI thread
-// in call order.
+// The window as the view of a run: progress, boxes, the finished block in
+// its two forms and the end of a run. Called from the run's thread, applied
+// on the UI thread in call order.
+#include "app/control_names.h"
 #include "app/install_ui_main_wnd.h"
+#include "app/message_box_wnd.h"
 
 namespace {
 
-constexpr const char* kFailedText = "Install failed, please install again!";
 constexpr int kSettingsPage = 0;
 
 }  // namespace
 
-void InstallUIMainWnd::SetShortcutHint(const std::string& markup) {
+void InstallUIMainWnd::ShowProgress(float percent) {
+    onUiThread([this, percent] { m_running.showProgress(percent); });
+}
+
+void InstallUIMainWnd::EnableSlideTimer(bool on) {
+    onUiThread([this, on] { m_running.slideshow().enableHelperTimer(on); });
+}
+
+// Widgets belong to the UI thread: a worker's box is shown there while the
+// worker waits for it to close.
+install::BoxAnswer InstallUIMainWnd::ShowMessageBox(install::MessageKind kind) {
+    install::BoxAnswer answer = install::BoxAnswer::Dismissed;
     onUiThread(
-        [this, markup] { setControlText("text_startshortcut", QString::fromStdString(markup)); });
+        [this, kind, &answer] {
+            MessageBoxWnd box(m_services, kind, m_language);
+            answer = box.ShowModal(this);
+        },
+        Delivery::Waited);
+    return answer;
+}
+
+void InstallUIMainWnd::SetShortcutHint(const std::string& markup) {
+    onUiThread([this, markup] { m_finished.setShortcutHint(markup); });
 }
 
 void InstallUIMainWnd::ShowFailure(const std::string& retryText) {
-    onUiThread([this, retryText] {
-        if (control("finish_label")) setControlText("finish_label", kFailedText);
-        for (const char* name : {"text_fail_retry", "text_fail_advice", "img_warning"})
-            setControlVisible(name, true);
-        setControlEnabled("start_app", true);
-        setControlText("start_app", QString::fromStdString(retryText));
-        setControlVisible("start_app", true);
-        setControlVisible("text_startshortcut", false);
-    });
+    onUiThread([this, retryText] { m_finished.showFailure(retryText); });
 }
 
 void InstallUIMainWnd::EndRun() {
     onUiThread([this] {
-        StopSlideTimer();
-        selectTab("main_tablayout", kSettingsPage);
-        m_nCloseMode = 1;
-        postMessage(kMsgRunEnded);
+        m_running.slideshow().stop();
+        selectTab(app::kFrameControls.pages, kSettingsPage);
+        m_closeQuits = true;
+        // Back to the front, at the compact size, where the user can see it.
+        showNormal();
+        resize(kWindowWidth, kCompactHeight);
+        centerOver(nullptr);
     });
 }
 
 void InstallUIMainWnd::ShowStartChoice(bool startButton, bool shortcutHint) {
     onUiThread([this, startButton, shortcutHint] {
-        setControlVisible("start_app", startButton);
-        setControlVisible("text_startshortcut", shortcutHint);
+        m_finished.showStartChoice(startButton, shortcutHint);
     });
 }

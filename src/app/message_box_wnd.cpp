@@ -2,7 +2,7 @@
 
 #include <QWindow>
 
-#include "app/install_ui_main_wnd.h"
+#include "app/control_names.h"
 #include "app/message_kinds.h"
 #include "install/language_texts.h"
 
@@ -10,6 +10,7 @@ namespace {
 
 constexpr const char* kBoxLayout = "MessageBox.xml";
 constexpr const char* kBoxTitle = "MSGUIDemo";
+constexpr auto& kControls = app::kMessageBoxControls;
 
 }  // namespace
 
@@ -19,16 +20,16 @@ MessageBoxWnd::MessageBoxWnd(const app::WindowServices& services, install::Messa
     setWindowTitle(kBoxTitle);
 }
 
-int MessageBoxWnd::ShowModal(InstallUIMainWnd* owner) {
-    m_owner = owner;
-    if (!create(kBoxLayout)) return -1;
+install::BoxAnswer MessageBoxWnd::ShowModal(QWidget* owner) {
+    if (!create(kBoxLayout)) return install::BoxAnswer::Dismissed;
     if (owner) {
         if (owner->isMinimized()) owner->showNormal();
         // Window managers keep a box with its owner, above it, off the taskbar.
         winId();
         if (QWindow* handle = windowHandle()) handle->setTransientParent(owner->windowHandle());
     }
-    return showModal(owner);
+    showModal(owner);
+    return m_answer;
 }
 
 void MessageBoxWnd::initWindow() {
@@ -40,17 +41,17 @@ void MessageBoxWnd::initWindow() {
 void MessageBoxWnd::fillTexts() {
     const std::optional<app::BoxContent> kind = app::boxContent(m_kind);
     if (!kind) return;
-    setControlBackground("iconimage", kind->icon);
-    setControlVisible("btn_no", m_kind == install::MessageKind::CancelQuestion);
+    setControlBackground(kControls.icon, kind->icon);
+    setControlVisible(kControls.no, m_kind == install::MessageKind::CancelQuestion);
     const auto texts = install::languageGroup(package(), m_language, "message_page");
     if (!texts) return;
     const auto text = [&texts](const char* key) {
         return QString::fromStdString(install::textIn(*texts, key));
     };
-    setControlText("btn_yes", text(kind->yesKey));
-    setControlText("btn_no", text(kind->noKey));
-    setControlText("msg_describe", text(kind->describeKey));
-    setControlText("msg_question", text(kind->questionKey));
+    setControlText(kControls.yes, text(kind->yesKey));
+    setControlText(kControls.no, text(kind->noKey));
+    setControlText(kControls.describe, text(kind->describeKey));
+    setControlText(kControls.question, text(kind->questionKey));
 }
 
 void MessageBoxWnd::notify(const skin::Notification& notification) {
@@ -58,26 +59,25 @@ void MessageBoxWnd::notify(const skin::Notification& notification) {
 }
 
 void MessageBoxWnd::onClick(const QString& sender) {
-    if (sender == QLatin1String("btn_yes")) {
+    if (sender == QLatin1String(kControls.yes)) {
         if (m_kind == install::MessageKind::CancelQuestion) {
-            m_services.report({"CrashRate", "Close", "", true});
+            m_services.report()({"CrashRate", "Close", "", true});
             m_services.exitProcess();
             return;
         }
-        askOwnerToDeletePackage();
-        closeWindow(1);
-    } else if (sender == QLatin1String("btn_no")) {
-        closeWindow(0);
-    } else if (sender == QLatin1String("closebtn")) {
-        askOwnerToDeletePackage();
-        closeWindow(0);
-    } else if (sender == QLatin1String("minbtn")) {
+        answer(install::BoxAnswer::Yes);
+    } else if (sender == QLatin1String(kControls.no)) {
+        answer(install::BoxAnswer::No);
+    } else if (sender == QLatin1String(kControls.closeButton)) {
+        answer(install::BoxAnswer::CloseButton);
+    } else if (sender == QLatin1String(kControls.minimiseButton)) {
         showMinimized();
     }
 }
 
-void MessageBoxWnd::askOwnerToDeletePackage() {
-    if (m_owner && app::deletesPackage(m_kind)) m_owner->postMessage(kMsgDeletePackage);
+void MessageBoxWnd::answer(install::BoxAnswer answer) {
+    m_answer = answer;
+    closeWindow(answer == install::BoxAnswer::Yes ? 1 : 0);
 }
 
 // Enter and Escape do nothing in a box.

@@ -7,15 +7,14 @@
 #include "install/message_kind.h"
 #include "skin/toolkit/skin_window.h"
 
-class InstallUIMainWnd;
-
 class MessageBoxWnd : public skin::SkinWindow {
   public:
     MessageBoxWnd(const app::WindowServices& services, install::MessageKind kind, int language);
 
     // Builds the box, restores a minimised owner, centres the box over it and
-    // waits until the box closes. Returns the box's close code.
-    int ShowModal(InstallUIMainWnd* owner);
+    // waits until the box closes; how the user closed it. A box the skin
+    // cannot build counts as dismissed.
+    install::BoxAnswer ShowModal(QWidget* owner);
 
   protected:
     void initWindow() override;
@@ -25,10 +24,10 @@ class MessageBoxWnd : public skin::SkinWindow {
   private:
     void fillTexts();
     void onClick(const QString& sender);
-    void askOwnerToDeletePackage();
+    void answer(install::BoxAnswer answer);
 
     const app::WindowServices& m_services;
     const install::MessageKind m_kind;
     const int m_language;
-    InstallUIMainWnd* m_owner = nullptr;
+    install::BoxAnswer m_answer = install::BoxAnswer::Dismissed;
 };

@@ -28,7 +28,6 @@ constexpr std::array kBoxes{
                "InternetTimeoutQueText", "ConfirmText", "CancelText"},
     BoxContent{MessageKind::NoEnoughSpace, kWarningIcon, "NoEnoughSpaceDesText", "", "OkButtonText",
                ""},
-    // The package stays: it verified, the installer is what failed.
     BoxContent{MessageKind::InstallFailed, kWarningIcon, "InstallFailDesText", "", "OkButtonText",
                ""},
 };
@@ -40,10 +39,6 @@ std::optional<BoxContent> boxContent(MessageKind kind) {
         if (entry.kind == kind) return entry;
     }
     return std::nullopt;
-}
-
-bool deletesPackage(MessageKind kind) {
-    return kind == MessageKind::InstallTimedOut || kind == MessageKind::VerificationFailed;
 }
 
 }  // namespace app

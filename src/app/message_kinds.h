@@ -19,8 +19,4 @@ struct BoxContent {
 // Nothing for a kind no box is made for.
 std::optional<BoxContent> boxContent(install::MessageKind kind);
 
-// "btn_yes" and "closebtn" of these kinds ask the owner to delete the
-// downloaded package.
-bool deletesPackage(install::MessageKind kind);
-
 }  // namespace app

@@ -6,7 +6,7 @@
 
 namespace FuntionImpl {
 
-ScreenSize GetScreenSize() {
+install::ScreenSize GetScreenSize() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     if (!screen) return {};
     const double scale = screen->devicePixelRatio();

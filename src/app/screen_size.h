@@ -1,15 +1,11 @@
-// The screen the installer shows on, in physical pixels.
+// The screen the installer shows on, as the window system reports it.
 #pragma once
 
-struct ScreenSize {
-    int width = 0;
-    int height = 0;
-    double scale = 1.0;  // physical pixels per logical pixel
-};
+#include "install/machine_info.h"
 
 namespace FuntionImpl {
 
 // The primary screen; all zero without one.
-ScreenSize GetScreenSize();
+install::ScreenSize GetScreenSize();
 
 }  // namespace FuntionImpl

@@ -81,9 +81,9 @@ void runSetup(int argc, char** argv) {
     auto* window = new InstallUIMainWnd(std::move(services));
     if (!window->Create()) flushLogAndExit();
 
-    if (holdInstanceLock(window->m_nDownloaderId) ==
+    if (holdInstanceLock(window->session().downloaderId()) ==
         platform::InstanceLock::Result::AlreadyExists) {
-        LOG(INFO) << " Already exist instance, id is: " << window->m_nDownloaderId;
+        LOG(INFO) << " Already exist instance, id is: " << window->session().downloaderId();
         flushLogAndExit();
     }
 

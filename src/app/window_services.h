@@ -1,22 +1,19 @@
 // What the installer's windows need from the rest of the process: the skin,
-// the usage reporter, folders, the user's language, the folder picker and
-// the ways the process ends. The program uses processServices(); tests
-// replace single entries.
+// the session's services (the usage reporter among them), the user's
+// language, the folder picker, the file manager and the ways the process
+// ends. The program uses processServices(); tests replace single entries.
 #pragma once
 
 #include <QString>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "config/configure.h"
-#include "install/install_run.h"
+#include "install/session_services.h"
 #include "platform/instance_lock.h"
-#include "platform/paths.h"
-#include "platform/registry.h"
-#include "platform/service_control.h"
 #include "report/usage_event.h"
 #include "skin/data/skin_package.h"
 
@@ -26,28 +23,11 @@ namespace app {
 
 struct WindowServices {
     std::shared_ptr<const skin::SkinPackage> skin;
-
-    // CUsageReporter::Report and CUsageReporter::SetProductInfo.
-    EventSink report;
-    std::function<void(std::int32_t siteId, const std::string& productName,
-                       const std::string& downloadUrl)>
-        setProductInfo;
-
-    std::function<std::unique_ptr<CConfigure>(std::int32_t downloaderId, std::int32_t languageId,
-                                              std::int32_t siteId)>
-        makeConfigure;
-    platform::UserFolders folders;
-    std::function<platform::Registry()> machineStore;
-    std::function<platform::Registry()> userStore;
+    install::SessionServices session;
     std::function<std::uint16_t()> uiLanguageId;
-    std::function<std::string()> uiLocaleName;
 
     // The folder picker; nothing when the user cancels.
     std::function<std::optional<QString>(QWidget* owner)> pickFolder;
-    // What an installation run uses.
-    install::RunServices run;
-    // Stops a background service of the product.
-    std::function<platform::ServiceStopResult(const std::string& name)> stopService;
     // A downloaded file shown selected in the desktop's file manager.
     std::function<void(const std::filesystem::path& file)> showInFileManager;
     // A plain message without an owner, for the end of the program.
@@ -59,6 +39,9 @@ struct WindowServices {
     std::function<void()> exitProcess;
     // Lets go of the single-instance lock.
     std::function<void()> releaseInstanceLock;
+
+    // The usage reporter, shared with the session.
+    const EventSink& report() const { return session.run.report; }
 };
 
 // The services of the running program; the skin is null (with `error` set)

@@ -1,4 +1,4 @@
-// Phases 1 to 5 of a run: work folder, address choice, stale files, the
+// The first half of a run: work folder, address choice, stale files, the
 // download with its retries and the failure ends of a download.
 #include "install/install_run.h"
 
@@ -59,8 +59,12 @@ std::string downloadTimeBucket(std::uint64_t seconds) {
     return "[" + std::to_string(from) + "~" + std::to_string(to) + "s]";
 }
 
-InstallRun::InstallRun(RunInput input, RunServices services, InstallView& view)
-    : m_input(std::move(input)), m_services(std::move(services)), m_view(view) {}
+InstallRun::InstallRun(RunInput input, RunServices services, InstallView& view,
+                       CandidateAddresses& candidates)
+    : m_input(std::move(input)),
+      m_services(std::move(services)),
+      m_view(view),
+      m_candidates(candidates) {}
 
 InstallRun::End InstallRun::run() {
     m_t0 = m_services.tickCount();
@@ -89,10 +93,10 @@ std::string InstallRun::chooseAddress() {
     const CConfigure& product = *m_input.product;
     const std::string landing = resolveLandingPageUrl(
         product.Cnet_download_url, m_services.fetchPage, m_services.probeHeaders);
-    if (!landing.empty()) m_input.downloadUrls.push_back(landing);
+    if (!landing.empty()) m_candidates.add(landing);
     const UninstallValues uninstall(m_services.machineStore(), product.Software_name);
-    const std::string chosen = checkRemotePath(m_input.downloadUrls, uninstall.isCdnForbidden());
-    m_view.SetAdviceUrl(chosen);
+    const std::string chosen = checkRemotePath(m_candidates.list(), uninstall.isCdnForbidden());
+    m_candidates.choose(chosen);
     m_t1 = m_services.tickCount();
     std::ostringstream took;
     took << static_cast<double>(m_t1 - m_t0);
@@ -132,7 +136,7 @@ int InstallRun::download(const std::string& chosen, const std::string& package) 
     }
     if (result == -4) {
         // A CDN that failed too often: one attempt on another candidate.
-        const auto& candidates = m_input.downloadUrls;
+        const std::vector<std::string> candidates = m_candidates.list();
         const auto other = std::find_if(candidates.begin(), candidates.end(),
                                         [&](const std::string& url) { return url != chosen; });
         if (other != candidates.end()) {
@@ -141,7 +145,7 @@ int InstallRun::download(const std::string& chosen, const std::string& package) 
             LOG(INFO) << " Use New Url: " << *other;
             m_cdn = isCdnAddress(*other);
             report("Download", "3.Downloading...", runLabel());
-            m_view.SetAdviceUrl(*other);
+            m_candidates.choose(*other);
             result = m_services.download(*other, package, progress);
         }
     }
@@ -169,6 +173,13 @@ InstallRun::End InstallRun::failDownload(int result) {
 void InstallRun::showFailure() {
     report("Download", "8.DownFail", runLabel());
     m_view.ShowFailure(text("install_page", "retry_btn"));
+}
+
+void InstallRun::askAboutPackage(MessageKind kind, const std::string& package) {
+    if (!answerRemovesPackage(kind, m_view.ShowMessageBox(kind))) return;
+    std::error_code ignored;
+    std::filesystem::remove(package, ignored);
+    std::filesystem::remove(package + ".xml", ignored);
 }
 
 void InstallRun::report(const std::string& category, const std::string& action,

@@ -1,8 +1,9 @@
 // One installation run, from the work folder to the finished page: the
 // address choice, the download with its retries, verification, the failure
 // report, the silent installer and completion. It runs on a thread of its
-// own, reads only what it was given when it started, and changes the window
-// only through its InstallView.
+// own, reads only what it was given when it started (and the session's
+// candidate addresses, which it shares), and changes the window only
+// through its InstallView.
 #pragma once
 
 #include <chrono>
@@ -16,6 +17,7 @@
 
 #include "config/configure.h"
 #include "download/progress_receiver.h"
+#include "install/candidate_addresses.h"
 #include "install/install_view.h"
 #include "install/installer_invocation.h"
 #include "platform/paths.h"
@@ -24,10 +26,9 @@
 
 namespace install {
 
-// What the window holds when the run starts, copied on its thread.
+// What the session holds when the run starts, copied on its thread.
 struct RunInput {
     std::shared_ptr<const CConfigure> product;  // a copy of the record
-    std::vector<std::string> downloadUrls;      // the candidates, in order
     int language = 0;
     bool retry = false;  // a "Try again" run
     std::int32_t downloaderId = 0;
@@ -83,7 +84,8 @@ class InstallRun {
         Installed,
     };
 
-    InstallRun(RunInput input, RunServices services, InstallView& view);
+    InstallRun(RunInput input, RunServices services, InstallView& view,
+               CandidateAddresses& candidates);
     // The whole run; the thread's exit value is this end.
     End run();
 
@@ -94,7 +96,7 @@ class InstallRun {
         bool installer = false;
     };
 
-    // Phases, in order.
+    // The steps of a run, in order.
     bool prepareWorkFolder(Paths& paths);
     std::string chooseAddress();
     void makePaths(Paths& paths);
@@ -107,6 +109,8 @@ class InstallRun {
 
     // Steps shared by several ends.
     void showFailure();
+    // A box about the package; an answer that gives it up removes it.
+    void askAboutPackage(MessageKind kind, const std::string& package);
     void report(const std::string& category, const std::string& action,
                 const std::string& label = {});
     std::string runLabel() const;
@@ -116,6 +120,7 @@ class InstallRun {
     RunInput m_input;
     RunServices m_services;
     InstallView& m_view;
+    CandidateAddresses& m_candidates;
     std::uint64_t m_t0 = 0, m_t1 = 0, m_t2 = 0;
     bool m_cdn = false;
 };

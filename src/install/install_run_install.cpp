@@ -1,5 +1,6 @@
-// Phases 6 to 9 of a run: a plain download ends here; an installer package
-// is verified, reported when a check fails, run silently and completed.
+// The second half of a run: a plain download ends here; an installer
+// package is verified, reported when a check fails, run silently and
+// completed.
 #include <easylogging++.h>
 
 #include <cmath>
@@ -58,7 +59,7 @@ InstallRun::End InstallRun::verifyAndInstall(const Paths& paths) {
     }
     if (!signaturePassed) {
         report("DownloaderInfo00", "DownloaderFailed", "-5");
-        m_view.ShowMessageBox(MessageKind::VerificationFailed);
+        askAboutPackage(MessageKind::VerificationFailed, paths.package);
         showFailure();
         m_view.EndRun();
         return End::SignatureFailed;
@@ -112,7 +113,7 @@ InstallRun::End InstallRun::install(const Paths& paths) {
     report("DownloaderInfo", "InstallFailed");
     m_view.EnableSlideTimer(false);
     showFailure();
-    m_view.ShowMessageBox(MessageKind::InstallTimedOut);
+    askAboutPackage(MessageKind::InstallTimedOut, paths.package);
     m_view.EndRun();
     return End::InstallerTimedOut;
 }

@@ -15,12 +15,10 @@ class InstallView {
     // "install_label" (the language's progress template with percent) and
     // the progress bar.
     virtual void ShowProgress(float percent) = 0;
-    // The address the failure page's advice link opens.
-    virtual void SetAdviceUrl(const std::string& url) = 0;
     // The slideshow's one-second helper timer.
     virtual void EnableSlideTimer(bool on) = 0;
-    // A skinned box; returns once the user has closed it.
-    virtual void ShowMessageBox(MessageKind kind) = 0;
+    // A skinned box; returns the user's answer once the box has closed.
+    virtual BoxAnswer ShowMessageBox(MessageKind kind) = 0;
     // The markup of "text_startshortcut".
     virtual void SetShortcutHint(const std::string& markup) = 0;
     // The failure form of the finished block: "finish_label" says so, the

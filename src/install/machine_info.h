@@ -12,6 +12,13 @@ namespace install {
 inline constexpr const char* kDownloaderKey = "SOFTWARE\\Quornhaven\\Downloader2.5.0";
 inline constexpr const char* kMachineReportedValue = "GA_PC";
 
+// The screen the installer shows on, in physical pixels.
+struct ScreenSize {
+    int width = 0;
+    int height = 0;
+    double scale = 1.0;  // physical pixels per logical pixel
+};
+
 struct MachineFacts {
     std::string osName;      // FuntionImpl::GetOSName
     bool is64Bit = false;    // FuntionImpl::IsWow64

@@ -1,5 +1,5 @@
 // The kinds of skinned message box, by the numbers the installer has
-// always given them.
+// always given them, and how the user can answer one.
 #pragma once
 
 namespace install {
@@ -16,5 +16,21 @@ enum class MessageKind : int {
     NoEnoughSpace = 11,
     InstallFailed = 12,
 };
+
+enum class BoxAnswer {
+    Yes,          // "btn_yes"
+    No,           // "btn_no"
+    CloseButton,  // the box's own close button
+    Dismissed,    // closed by the window manager (Alt+F4)
+};
+
+// A package that timed out its installer or failed its check goes once the
+// user answers its box with a button; a box closed by the window manager
+// leaves it. A failed installer's package verified and stays for a retry.
+constexpr bool answerRemovesPackage(MessageKind kind, BoxAnswer answer) {
+    const bool removingKind =
+        kind == MessageKind::InstallTimedOut || kind == MessageKind::VerificationFailed;
+    return removingKind && (answer == BoxAnswer::Yes || answer == BoxAnswer::CloseButton);
+}
 
 }  // namespace install

@@ -90,7 +90,7 @@ std::optional<DefaultPaths> initDefaultPaths(const CConfigure& config,
     if (parent.empty()) return std::nullopt;
     const std::filesystem::path downloadDir = parent / packageBaseName(config);
     if (!platform::ensurePrivateFolder(downloadDir)) return std::nullopt;
-    return DefaultPaths{downloadDir, config.Download_url};
+    return DefaultPaths{downloadDir};
 }
 
 std::optional<std::filesystem::path> prepareWorkFolder(const CConfigure& config,

@@ -44,7 +44,6 @@ std::string productFolderName(const CConfigure& config);
 
 struct DefaultPaths {
     std::filesystem::path downloadDir;  // no trailing "/"
-    std::string downloadUrl;
 };
 
 // The download folder: temp + package base name for an installer product

@@ -12,6 +12,15 @@ namespace {
 constexpr const char* kSessionManager = "SYSTEM\\CurrentControlSet\\Control\\Session Manager";
 constexpr const char* kPendingRenames = "PendingFileRenameOperations";
 
+struct ProductService {
+    std::int32_t softwareId;
+    const char* name;
+};
+constexpr ProductService kProductServices[] = {
+    {6, "QuornhavenWinAdService"},
+    {105, "QuornhavenDataRecoveryService"},
+};
+
 }  // namespace
 
 std::string installDirFromEdit(const std::string& editText, const std::string& productFolder) {
@@ -60,6 +69,13 @@ std::string folderFreeOfPendingRenames(const platform::Registry& machineStore,
         const std::string candidate = folder + " " + std::to_string(number);
         if (!isRestartPending(machineStore, candidate)) return candidate;
     }
+}
+
+std::optional<std::string> productServiceName(std::int32_t softwareId) {
+    for (const auto& service : kProductServices) {
+        if (service.softwareId == softwareId) return service.name;
+    }
+    return std::nullopt;
 }
 
 }  // namespace install

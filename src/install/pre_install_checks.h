@@ -1,7 +1,7 @@
-// The checks before a run starts, on the window's thread: the product must
-// not be running, the installation folder needs room and must be creatable,
-// a folder with renames pending for the next restart gives way to a
-// numbered one, and the product's service is stopped.
+// The rules the checks before a run apply: the product must not be
+// running, the installation folder needs room and must be creatable, a
+// folder with renames pending for the next restart gives way to a numbered
+// one, and the product's service is stopped.
 #pragma once
 
 #include <cstdint>
@@ -44,5 +44,9 @@ bool isRestartPending(const platform::Registry& machineStore, const std::string&
 // when it had to move. The folder is not created.
 std::string folderFreeOfPendingRenames(const platform::Registry& machineStore,
                                        const std::string& folder, const EventSink& report);
+
+// The product's background service by Software_id; nothing for a product
+// without one.
+std::optional<std::string> productServiceName(std::int32_t softwareId);
 
 }  // namespace install

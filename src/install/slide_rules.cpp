@@ -65,4 +65,9 @@ std::string captionText(const std::string& text) {
     return drawn;
 }
 
+bool hasWhiteCaptions(std::int32_t softwareId) {
+    constexpr std::int32_t kWhiteCaptionsProduct = 10;
+    return softwareId == kWhiteCaptionsProduct;
+}
+
 }  // namespace install

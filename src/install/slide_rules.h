@@ -3,6 +3,7 @@
 // the strip of pictures, and the caption text.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -38,6 +39,9 @@ int frameOffset(const SlideTransition& transition, int frame);
 
 // Where the repeated picture 1 goes on the strip: after the last picture.
 int repeatedFirstOffset(int count, int width = kSlideWidth);
+
+// Captions are white for the product of Software_id 10, grey otherwise.
+bool hasWhiteCaptions(std::int32_t softwareId);
 
 // A caption as drawn: its first "{n}" becomes a line break.
 std::string captionText(const std::string& text);

@@ -51,7 +51,6 @@ TEST_F(DefaultPaths, InstallerProductsDownloadToTheTempFolder) {
     ASSERT_TRUE(paths);
     EXPECT_EQ(paths->downloadDir, temp() / "Brevantio_oskra");
     EXPECT_EQ(install::productFolderName(*installtest::record()), "Quornhaven Oskra");
-    EXPECT_EQ(paths->downloadUrl, "http://download.quornhaven.com/Brevantio_oskra.exe");
     EXPECT_EQ(modeOf(paths->downloadDir), 0700u);
 }
 

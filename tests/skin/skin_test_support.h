@@ -32,7 +32,6 @@ class RecordingWindow : public skin::SkinWindow {
     using SkinWindow::SkinWindow;
 
     std::vector<Recorded> notes;
-    std::vector<skin::WindowMessage> messages;
     std::vector<int> keys;
     int inits = 0;
     int finals = 0;
@@ -45,10 +44,6 @@ class RecordingWindow : public skin::SkinWindow {
         if (auto* option = dynamic_cast<skin::SkinOption*>(skin::asControl(n.control)))
             note.selected = option->isSelected();
         notes.push_back(note);
-    }
-    bool handleMessage(const skin::WindowMessage& message) override {
-        messages.push_back(message);
-        return true;
     }
     void onFinalMessage() override { ++finals; }
     bool handleKey(int key) override {

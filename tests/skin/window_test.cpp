@@ -1,10 +1,15 @@
-// The window's hooks: private messages, the modal loop, closing, keys, and
-// what a broken skin leaves behind.
+// The window's hooks: work from other threads, the modal loop, closing,
+// keys, and what a broken skin leaves behind.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "skin_test_support.h"
 #include "support/log_lines.h"
@@ -38,24 +43,33 @@ TEST(SkinWindowLookup, ControlsAreFoundByTheirNames) {
     window->setControlFixedHeight("absent", 3);
 }
 
-TEST(SkinWindowMessages, ArriveLaterInTheOrderPosted) {
+TEST(SkinWindowUiThread, WorkRunsOnTheWindowsThreadInCallOrder) {
     const auto window = windowFrom(kSimple);
-    window->postMessage(skin::kWmUser + 1, 1, 2);
-    window->postMessage(skin::kWmUser + 2);
-    window->postMessage(skin::kWmUser + 1, 3, -4);
-    EXPECT_TRUE(window->messages.empty()) << "handled while posting";
+    std::vector<std::string> ran;  // written on the window's thread only
+    bool onWindowThread = true;
+    const auto work = [&](const char* name) {
+        return [&, name] {
+            onWindowThread = onWindowThread && QThread::currentThread() == window->thread();
+            ran.emplace_back(name);
+        };
+    };
+    window->onUiThread(work("queued here"));
+    EXPECT_TRUE(ran.empty()) << "queued work ran while it was queued";
+    window->onUiThread(work("waited here"), skin::SkinWindow::Delivery::Waited);
+    EXPECT_EQ(ran, std::vector<std::string>{"waited here"}) << "waited work runs at once";
 
-    ASSERT_TRUE(skintest::processUntil([&] { return window->messages.size() >= 3; }));
-    ASSERT_EQ(window->messages.size(), 3u);
-    const struct {
-        int id;
-        qintptr wParam, lParam;
-    } expected[] = {{1025, 1, 2}, {1026, 0, 0}, {1025, 3, -4}};
-    for (std::size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(window->messages[i].id, expected[i].id) << i;
-        EXPECT_EQ(window->messages[i].wParam, expected[i].wParam) << i;
-        EXPECT_EQ(window->messages[i].lParam, expected[i].lParam) << i;
-    }
+    std::atomic<bool> workerDone = false;
+    std::thread worker([&] {
+        window->onUiThread(work("queued by the worker"));
+        // Returns only once it has run, after everything queued before it.
+        window->onUiThread(work("waited by the worker"), skin::SkinWindow::Delivery::Waited);
+        workerDone = true;
+    });
+    ASSERT_TRUE(skintest::processUntil([&] { return workerDone.load(); }));
+    worker.join();
+    EXPECT_EQ(ran, (std::vector<std::string>{"waited here", "queued here", "queued by the worker",
+                                             "waited by the worker"}));
+    EXPECT_TRUE(onWindowThread);
 }
 
 // Runs the window modally; `closing` runs once the loop is up. A watchdog

@@ -3,12 +3,13 @@
 #include <easylogging++.h>
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMetaObject>
 #include <QPainter>
 #include <QScreen>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -18,21 +19,6 @@
 #include "skin/toolkit/skin_control.h"
 
 namespace skin {
-namespace {
-
-const QEvent::Type kMessageEvent = static_cast<QEvent::Type>(QEvent::registerEventType());
-
-class MessageEvent : public QEvent {
-  public:
-    explicit MessageEvent(const WindowMessage& message)
-        : QEvent(kMessageEvent), m_message(message) {}
-    const WindowMessage& message() const { return m_message; }
-
-  private:
-    WindowMessage m_message;
-};
-
-}  // namespace
 
 SkinWindow::SkinWindow(std::shared_ptr<const SkinPackage> package)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
@@ -114,8 +100,16 @@ bool SkinWindow::selectTab(const QString& name, int index) {
     return tab && tab->selectItem(index);
 }
 
-void SkinWindow::postMessage(int id, qintptr wParam, qintptr lParam) {
-    QCoreApplication::postEvent(this, new MessageEvent({id, wParam, lParam}));
+// Queued calls of both kinds share the window's one event queue, so they
+// run in the order they were made.
+void SkinWindow::onUiThread(std::function<void()> work, Delivery delivery) {
+    if (delivery == Delivery::Waited && QThread::currentThread() == thread()) {
+        work();
+        return;
+    }
+    QMetaObject::invokeMethod(this, std::move(work),
+                              delivery == Delivery::Waited ? Qt::BlockingQueuedConnection
+                                                           : Qt::QueuedConnection);
 }
 
 void SkinWindow::startSkinTimer(int id, int milliseconds) {
@@ -171,14 +165,6 @@ void SkinWindow::dispatch(const Notification& notification) {
 
 bool SkinWindow::handleKey(int key) {
     return key == Qt::Key_Escape;
-}
-
-bool SkinWindow::event(QEvent* event) {
-    if (event->type() == kMessageEvent) {
-        handleMessage(static_cast<MessageEvent*>(event)->message());
-        return true;
-    }
-    return QWidget::event(event);
 }
 
 void SkinWindow::paintEvent(QPaintEvent*) {

@@ -1,11 +1,12 @@
-// A frameless window built from a layout of the skin package, with the hooks
-// of DuiLib's WindowImplBase: initialisation, notifications, private
-// messages, timers, keys, the system close command and a modal loop.
+// A frameless window built from a layout of the skin package, with hooks for
+// its start, its controls' notifications, timers, keys and the system close
+// command, a modal loop, and the one way other threads reach its widgets.
 #pragma once
 
 #include <QColor>
 #include <QHash>
 #include <QWidget>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -64,13 +65,17 @@ class SkinWindow : public QWidget {
     QFont defaultFont() const { return fontAt(m_theme.fonts, m_theme.defaultFont); }
     const SkinPackage& package() const { return *m_package; }
 
-    // Queues a private message; messages are handled in the order posted.
-    void postMessage(int id, qintptr wParam = 0, qintptr lParam = 0);
+    enum class Delivery {
+        Queued,  // runs later, after everything queued before it
+        Waited,  // the caller waits until it has run (at once on the UI thread)
+    };
+    // Runs `work` on the window's thread, in call order with all other work
+    // given to the window, from whichever thread calls.
+    void onUiThread(std::function<void()> work, Delivery delivery = Delivery::Queued);
     // Starts or restarts timer `id`; onTimer(id) runs every `milliseconds`.
     void startSkinTimer(int id, int milliseconds);
     void stopSkinTimer(int id);
 
-    void minimize() { showMinimized(); }
     // Shows the window centred over `owner` (or its screen) and runs a modal
     // loop until closeWindow(); other windows take no input meanwhile.
     int showModal(QWidget* owner = nullptr);
@@ -85,8 +90,6 @@ class SkinWindow : public QWidget {
   protected:
     virtual void initWindow() {}
     virtual void notify(const Notification&) {}
-    // True when the message was handled.
-    virtual bool handleMessage(const WindowMessage&) { return false; }
     virtual void onTimer(int) {}
     // The window has closed for good.
     virtual void onFinalMessage() {}
@@ -97,7 +100,6 @@ class SkinWindow : public QWidget {
     // window close.
     virtual bool onSystemClose() { return true; }
 
-    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -1,9 +1,10 @@
-#include "app/process_run_services.h"
+#include "app/process_session_services.h"
 
 #include <chrono>
 #include <ctime>
 
 #include "base/funtion_impl.h"
+#include "base/registry_roots.h"
 #include "base/settings.h"
 #include "download/download_environment.h"
 #include "download/download_impl.h"
@@ -11,9 +12,13 @@
 #include "download/proxy_config.h"
 #include "install/language_texts.h"
 #include "platform/desktop_shell.h"
+#include "report/usage_reporter.h"
 
 namespace app {
 namespace {
+
+// A service that does not stop is left to itself after this.
+constexpr auto kServiceStopLimit = std::chrono::seconds(30);
 
 DownloadLimits probeLimits() {
     DownloadLimits limits;
@@ -21,12 +26,10 @@ DownloadLimits probeLimits() {
     return limits;
 }
 
-}  // namespace
-
-install::RunServices processRunServices(const WindowServices& window) {
+install::RunServices processRunServices(const std::shared_ptr<const skin::SkinPackage>& skin) {
     install::RunServices run;
-    run.report = window.report;
-    run.download = [report = window.report](const std::string& address, const std::string& path,
+    run.report = reporterSink();
+    run.download = [report = run.report](const std::string& address, const std::string& path,
                                             IProgressReceiver& progress) {
         DownloadEnvironment environment = DownloadEnvironment::program();
         environment.report = report;
@@ -59,7 +62,7 @@ install::RunServices processRunServices(const WindowServices& window) {
         return static_cast<int>(tool.fetchHeaders(address, headers));
     };
     run.logProxyConfig = [] { GetIEProxyConfig(); };
-    run.languageText = [skin = window.skin](const std::string& group, const std::string& key,
+    run.languageText = [skin](const std::string& group, const std::string& key,
                                             int language) {
         return skin ? install::languageText(*skin, group, key, language) : std::string();
     };
@@ -75,10 +78,29 @@ install::RunServices processRunServices(const WindowServices& window) {
         localtime_r(&now, &local);
         return local;
     };
-    run.folders = window.folders;
-    run.machineStore = window.machineStore;
-    run.userStore = window.userStore;
+    run.machineStore = [] { return base::registryStore(platform::RegistryRoot::Machine); };
+    run.userStore = [] { return base::registryStore(platform::RegistryRoot::User); };
     return run;
+}
+
+}  // namespace
+
+install::SessionServices processSessionServices(std::shared_ptr<const skin::SkinPackage> skin) {
+    install::SessionServices session;
+    session.run = processRunServices(skin);
+    session.makeConfigure = [](std::int32_t downloaderId, std::int32_t languageId,
+                               std::int32_t siteId) {
+        return std::make_unique<CConfigure>(downloaderId, languageId, siteId);
+    };
+    session.setProductInfo = [](std::int32_t siteId, const std::string& productName,
+                                const std::string& downloadUrl) {
+        CUsageReporter::Instance().SetProductInfo(siteId, productName, downloadUrl);
+    };
+    session.stopService = [](const std::string& name) {
+        return platform::stopService(name, {}, kServiceStopLimit);
+    };
+    session.uiLocaleName = [] { return FuntionImpl::UiLocaleName(); };
+    return session;
 }
 
 }  // namespace app

@@ -1,0 +1,70 @@
+// The skin's controls by name, one table per part of the windows that uses
+// them. Nothing else in the program spells a control's name.
+#pragma once
+
+namespace app {
+
+// The main window's frame and its two top-level pages.
+inline constexpr struct {
+    const char* closeButton = "closebtn";
+    const char* minimiseButton = "minbtn";
+    const char* runningCloseButton = "install_closebtn";
+    const char* runningMinimiseButton = "install_minbtn";
+    const char* pages = "main_tablayout";  // the settings page, the running page
+    const char* background = "backgroudlayout";
+} kFrameControls;
+
+// The settings page: the licence, the options and the Install button.
+inline constexpr struct {
+    const char* blocks = "page_layout";  // the install block, the finished block
+    const char* install = "install_btn";
+    const char* licenceCheck = "license_checkbox";
+    const char* licenceLink = "license_link";
+    const char* settingsButton = "install_setting";
+    const char* panels = "set_layout";  // the licence panel, the settings panel
+    const char* licenceTextLayout = "license_text_layout";
+    const char* licenceText = "license_text";
+    const char* language = "language_combox";
+    const char* folder = "install_file_path_edit";
+    const char* browse = "browser_btn";
+    const char* spaceNeeded = "space_need";
+    const char* spaceFree = "space_free";
+    const char* improvementCheck = "agree_improvement_checkbox";
+} kSettingsControls;
+
+// The running page: progress and the slideshow.
+inline constexpr struct {
+    const char* progressBar = "install_progress";
+    const char* progressLabel = "install_label";
+    const char* slide = "image_play";
+    const char* dotPrefix = "image_play_option";  // + 1, 2, ...
+} kRunningControls;
+
+// The finished block of the settings page, in its success and failure forms.
+inline constexpr struct {
+    const char* finishedLabel = "finish_label";
+    const char* retryText = "text_fail_retry";
+    const char* adviceLink = "text_fail_advice";
+    const char* warning = "img_warning";
+    const char* start = "start_app";
+    const char* shortcutHint = "text_startshortcut";
+} kFinishedControls;
+
+// A message box.
+inline constexpr struct {
+    const char* yes = "btn_yes";
+    const char* no = "btn_no";
+    const char* closeButton = "closebtn";
+    const char* minimiseButton = "minbtn";
+    const char* icon = "iconimage";
+    const char* describe = "msg_describe";
+    const char* question = "msg_question";
+} kMessageBoxControls;
+
+// The waiting window after Start.
+inline constexpr struct {
+    const char* frame = "foreImage";
+    const char* productName = "version";
+} kWaitingControls;
+
+}  // namespace app

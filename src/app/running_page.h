@@ -1,0 +1,27 @@
+// The running page: the slideshow above the progress bar and its label.
+#pragma once
+
+#include <string>
+
+#include "app/slideshow.h"
+#include "skin/toolkit/skin_window.h"
+
+class RunningPage {
+  public:
+    explicit RunningPage(skin::SkinWindow& window);
+
+    // The window's background for a run, and the label at 0 %.
+    void prepareForRun();
+    // The language's progress template ("Installing... %d%%" and the like).
+    void setProgressTemplate(std::string progressTemplate);
+    void showProgress(float percent);
+    // The bar back at its start, for "Try again".
+    void resetBar();
+
+    Slideshow& slideshow() { return m_slideshow; }
+
+  private:
+    skin::SkinWindow& m_window;
+    Slideshow m_slideshow;
+    std::string m_progressTemplate;
+};

@@ -1,0 +1,54 @@
+// The settings page before a run: the licence and settings panels, the
+// licence check box, the language, the installation folder with the space
+// it needs and has, and the Install button.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "install/panel_toggles.h"
+#include "skin/toolkit/skin_window.h"
+
+class SettingsPage {
+  public:
+    explicit SettingsPage(skin::SkinWindow& window);
+
+    // The panel a press shows (selected here) and the window's height.
+    install::PanelStep pressSettings();
+    install::PanelStep clickLicenceLink();
+    // The buttons that open the panels, hidden while a language applies.
+    void showPanelButtons(bool shown);
+
+    bool licenceAgreed() const;
+    void enableInstall(bool enabled);
+    bool improvementChosen() const;
+
+    // The language item to select for a requested one (see
+    // chooseLanguageItem); nothing when no item is visible.
+    std::optional<int> languageItemFor(int requested) const;
+    // Selects it (item 0 for nothing); a change raises "itemselect".
+    void selectLanguageItem(std::optional<int> item);
+    int selectedLanguageItem() const;
+    // The language's licence text, at its height; false when the skin has
+    // no licence for it.
+    bool showLicence(int language, std::int32_t siteId);
+
+    // The folder the path edit shows, as typed.
+    std::string typedFolder() const;
+    void showFolder(const std::string& folder);
+
+    // The language's templates of the two space labels.
+    void setSpaceNeededTemplate(std::string spaceNeeded);
+    void setSpaceFreeTemplate(std::string spaceFree);
+    // Measures the free space where folder lies; false when it cannot.
+    bool measureFreeSpace(const std::string& folder);
+    void showSpace();
+
+  private:
+    skin::SkinWindow& m_window;
+    install::PanelFlags m_panels;
+    float m_freeSpaceGB = 0;
+    std::string m_spaceNeededTemplate;
+    std::string m_spaceFreeTemplate;
+};

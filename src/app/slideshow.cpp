@@ -1,0 +1,105 @@
+#include "app/slideshow.h"
+
+#include "app/control_names.h"
+#include "install/slide_rules.h"
+#include "skin/toolkit/skin_button.h"
+
+namespace {
+
+constexpr int kHelperPeriodMs = 1000;
+
+}  // namespace
+
+Slideshow::Slideshow(skin::SkinWindow& window) : m_window(window) {
+    QObject::connect(&m_slideTimer, &QTimer::timeout, &m_window, [this] { onTick(); });
+    m_helperTimer.setInterval(kHelperPeriodMs);
+}
+
+std::vector<skin::SkinOption*> Slideshow::dots() const {
+    std::vector<skin::SkinOption*> found;
+    for (int i = 1;; ++i) {
+        auto* dot = m_window.find<skin::SkinOption>(
+            QString::fromLatin1(app::kRunningControls.dotPrefix) + QString::number(i));
+        if (!dot) return found;
+        found.push_back(dot);
+    }
+}
+
+int Slideshow::pictureCount() const {
+    int count = 0;
+    while (m_window.package().find("skin/anima/" + std::to_string(count + 1) + ".png")) ++count;
+    return count;
+}
+
+void Slideshow::start(int intervalMs, const QString& fontName, const QColor& captionColour) {
+    m_intervalMs = intervalMs;
+    SlideAnimator::Host host;
+    host.images = &m_window.images();
+    host.count = pictureCount();
+    host.fontName = fontName;
+    host.textColour = captionColour;
+    host.label = [this](const QString& name) -> std::optional<QString> {
+        if (!m_window.control(name)) return std::nullopt;
+        return m_window.controlText(name);
+    };
+    host.show = [this](const QString& picture) {
+        m_window.setControlBackground(app::kRunningControls.slide, picture);
+        for (skin::SkinOption* dot : dots()) dot->widget()->update();
+    };
+    // One show per run: "Try again" starts a new one, in the run's language.
+    m_animator = std::make_unique<SlideAnimator>(std::move(host));
+    m_animator->Prepare();
+    m_position = 1;
+    const std::vector<skin::SkinOption*> all = dots();
+    if (!all.empty()) {
+        // Already selected after an earlier run: the handler still restarts the period.
+        if (all.front()->isSelected()) {
+            onDotSelected(all.front()->name());
+        } else {
+            all.front()->select(true);
+        }
+    }
+    m_window.setControlBackground(app::kRunningControls.slide, SlideAnimator::pictureOnStrip(0));
+    if (pictureCount() > 1) m_slideTimer.start(m_intervalMs);
+}
+
+void Slideshow::stop() {
+    m_slideTimer.stop();
+}
+
+void Slideshow::enableHelperTimer(bool on) {
+    if (!on) {
+        m_helperTimer.stop();
+    } else if (pictureCount() > 1) {
+        m_helperTimer.start();
+    }
+}
+
+void Slideshow::onTick() {
+    const std::vector<skin::SkinOption*> all = dots();
+    if (all.empty()) return;
+    const int dot = install::dotForTick(m_position, static_cast<int>(all.size()));
+    all[static_cast<std::size_t>(dot)]->select(true);
+}
+
+bool Slideshow::onDotSelected(const QString& dot) {
+    const std::vector<skin::SkinOption*> all = dots();
+    std::optional<int> index;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i]->name() == dot) index = static_cast<int>(i);
+    }
+    if (!index) return false;
+    const std::optional<int> to = install::positionOfDot(*index);
+    if (!to) return true;
+    m_slideTimer.start(m_intervalMs);
+    if (m_animator) m_animator->Animate(m_position, *to, install::kFrameDelayMs);
+    m_position = *to;
+    return true;
+}
+
+bool Slideshow::onDotClicked(const QString& dot) {
+    if (!dot.startsWith(QLatin1String(app::kRunningControls.dotPrefix))) return false;
+    auto* option = m_window.find<skin::SkinOption>(dot);
+    if (option && option->isSelected()) onDotSelected(dot);
+    return true;
+}

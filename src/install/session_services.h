@@ -1,0 +1,32 @@
+// What a Setup session needs from the rest of the process besides what its
+// runs use. The program wires the real services; tests replace single ones.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "config/configure.h"
+#include "install/install_run.h"
+#include "platform/service_control.h"
+
+namespace install {
+
+struct SessionServices {
+    // What runs use; its event sink, folders and stores are the session's too.
+    RunServices run;
+    std::function<std::unique_ptr<CConfigure>(std::int32_t downloaderId, std::int32_t languageId,
+                                              std::int32_t siteId)>
+        makeConfigure;
+    // CUsageReporter::SetProductInfo.
+    std::function<void(std::int32_t siteId, const std::string& productName,
+                       const std::string& downloadUrl)>
+        setProductInfo;
+    // Stops a background service of the product.
+    std::function<platform::ServiceStopResult(const std::string& name)> stopService;
+    // The user's locale as the machine facts name it.
+    std::function<std::string()> uiLocaleName;
+};
+
+}  // namespace install
