@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include "install/source_selection.h"
 #include "run_test_support.h"
@@ -50,9 +51,10 @@ TEST_F(InstallRunTest, AFirstAttemptInstallsWithTheSwitchesAndCompletes) {
                     "DownloaderInfo|BeginInstall001|", "Download|4.DownFinsh|First",
                     "Download|5.ProgramInstall|First", "DownloaderInfo00|InstallFinish001|",
                     "Download|6.ProgramFinsh|First", "DownloaderInfo00|InstalllProgramTime|0.0"));
-    EXPECT_THAT(f.view.steps(), ElementsAre("advice " + f.product->Download_url, "timer on",
+    EXPECT_THAT(f.view.steps(), ElementsAre("timer on",
                                             "hint {f 18}message_page/ClickShortcutToLaunchText{/f}",
                                             "timer off", "end", "start button -"));
+    EXPECT_EQ(f.candidates.chosen(), f.product->Download_url);
     EXPECT_EQ(f.view.calls().back(), "start button -");
     EXPECT_THAT(f.view.calls(), testing::Contains("progress 100"));
     EXPECT_EQ(f.downloadCalls.size(), 1u);
@@ -111,6 +113,10 @@ struct FailureCase {
     int box;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* out) {
+    *out << "result " << c.result;
+}
+
 class DownloadFailure : public testing::TestWithParam<FailureCase> {};
 
 TEST_P(DownloadFailure, ShowsItsBoxThenTheFailurePage) {
@@ -127,9 +133,11 @@ TEST_P(DownloadFailure, ShowsItsBoxThenTheFailurePage) {
                     "Download|3.Downloading...|AutoRetry", "DownloadTime|Server|[11~20s]",
                     "Other|DownErrorCode|error" + code, "DownloaderInfo00|DownloaderFailed|" + code,
                     "Download|8.DownFail|First"));
-    EXPECT_THAT(f.view.steps(), ElementsAre("advice " + f.product->Download_url, "timer on",
-                                            "box " + std::to_string(GetParam().box),
-                                            "failure install_page/retry_btn", "end", "timer off"));
+    EXPECT_THAT(f.view.steps(),
+                ElementsAre("timer on", "box " + std::to_string(GetParam().box),
+                            "failure install_page/retry_btn", "end", "timer off"));
+    // The advice link offers the address that failed.
+    EXPECT_EQ(f.candidates.chosen(), f.product->Download_url);
     EXPECT_TRUE(log.has(" The Retry Frequency is: 3"));
 }
 
@@ -140,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(Results, DownloadFailure,
 TEST_F(InstallRunTest, AFailingCdnGivesWayToTheNextCandidateOnce) {
     f.downloadRecordingProgram();
     f.product->Extra_download_url = "https://cdn.quornhaven.com/extra/Brevantio_oskra.exe";
-    f.input.downloadUrls = {f.product->Download_url, f.product->Extra_download_url};
+    f.candidates.reset({f.product->Download_url, f.product->Extra_download_url});
     f.downloadResults = {-4, -4, -4, -4, 1};
     fs::create_directories(f.workFolder());
     std::ofstream(f.package().string() + ".xml") << "<TaskInfo/>";
@@ -159,7 +167,7 @@ TEST_F(InstallRunTest, AFailingCdnGivesWayToTheNextCandidateOnce) {
     EXPECT_TRUE(log.has(" Use New Url: " + f.product->Extra_download_url));
     // Only the resume file went before the new address: the package stayed.
     EXPECT_TRUE(fs::exists(f.package()));
-    EXPECT_THAT(f.view.steps(), testing::Contains("advice " + f.product->Extra_download_url));
+    EXPECT_EQ(f.candidates.chosen(), f.product->Extra_download_url);
     // The time goes to the CDN the package came from.
     EXPECT_THAT(f.eventTexts(), testing::Contains("DownloadTime|CDN|[11~20s]"));
     EXPECT_EQ(f.events.count("Download", "3.Downloading..."), 5);
@@ -191,7 +199,7 @@ TEST_F(InstallRunTest, AWorkFolderThatCannotBeMadeEndsTheRunQuietly) {
 TEST_F(InstallRunTest, ALandingPageAddressJoinsTheCandidates) {
     f.downloadRecordingProgram();
     f.product->Cnet_download_url = "https://landing.example/oskra";
-    f.input.downloadUrls = {"https://dl.quornhaven.com/Brevantio_oskra.exe"};
+    f.candidates.reset({"https://dl.quornhaven.com/Brevantio_oskra.exe"});
     f.services.fetchPage = [](const std::string& url) {
         return url == "https://landing.example/oskra"
                    ? std::string("<a data-dl-url='https://mirror.example/B.exe'>")
@@ -200,6 +208,10 @@ TEST_F(InstallRunTest, ALandingPageAddressJoinsTheCandidates) {
     EXPECT_EQ(f.run(), InstallRun::End::Installed);
     ASSERT_EQ(f.downloadCalls.size(), 1u);
     EXPECT_THAT(f.downloadCalls[0], testing::StartsWith("https://mirror.example/B.exe -> "));
+    // The advice link sees the candidate the run added.
+    EXPECT_THAT(f.candidates.list(), ElementsAre("https://dl.quornhaven.com/Brevantio_oskra.exe",
+                                                 "https://mirror.example/B.exe"));
+    EXPECT_EQ(f.candidates.chosen(), "https://mirror.example/B.exe");
 }
 
 TEST_F(InstallRunTest, AnMd5MismatchIsReportedAndTheInstallationGoesOn) {
@@ -253,8 +265,7 @@ TEST_F(InstallRunTest, APackageThatIsNoInstallerEndsAtOneHundredPercent) {
     EXPECT_THAT(
         f.downloadCalls[0],
         testing::EndsWith(" -> " + (f.dir / "downloads" / "Brevantio_oskra1.0.0.0.apk").string()));
-    EXPECT_THAT(f.view.steps(),
-                ElementsAre("advice " + f.product->Download_url, "timer on", "end"));
+    EXPECT_THAT(f.view.steps(), ElementsAre("timer on", "end"));
     EXPECT_EQ(f.view.calls()[f.view.calls().size() - 2], "progress 100");
     EXPECT_TRUE(log.has("APP DownloaderSucceed"));
     EXPECT_TRUE(f.reportBodies.empty());
@@ -300,6 +311,58 @@ TEST_F(InstallRunTest, AnInstallerThatCannotStartFailsAtOnce) {
     EXPECT_TRUE(log.has(" Installer could not start: "));
     EXPECT_TRUE(log.has(" Cmd nWaitSeconds timed out: 0"));
     EXPECT_THAT(f.view.steps(), testing::Contains("box 6"));
+}
+
+// The user's answer to the box decides whether the package stays: one that
+// failed its check or whose installer did not finish goes with "Confirm" or
+// the box's close button (with its resume file), never when the window
+// manager closed the box; a package whose installer failed verified and stays.
+TEST(InstallRunBoxes, AnAnswerGivesUpAPackageThatFailedOrTimedOut) {
+    using install::BoxAnswer;
+    const auto badSignature = [](RunFixture& f) {
+        f.downloadRecordingProgram();
+        f.signaturePasses = false;
+    };
+    const auto notAProgram = [](RunFixture& f) { f.packageBytes = "not a program at all"; };
+    const auto failingInstaller = [](RunFixture& f) { f.downloadRecordingProgram(); };
+    const struct {
+        const char* what;
+        std::function<void(RunFixture&)> arrange;
+        int exitCode;
+        BoxAnswer answer;
+        InstallRun::End end;
+        bool removed;
+    } cases[] = {
+        {"bad signature, Confirm", badSignature, 0, BoxAnswer::Yes, InstallRun::End::SignatureFailed,
+         true},
+        {"bad signature, close button", badSignature, 0, BoxAnswer::CloseButton,
+         InstallRun::End::SignatureFailed, true},
+        {"bad signature, window manager", badSignature, 0, BoxAnswer::Dismissed,
+         InstallRun::End::SignatureFailed, false},
+        {"installer never started, Confirm", notAProgram, 0, BoxAnswer::Yes,
+         InstallRun::End::InstallerTimedOut, true},
+        {"installer never started, window manager", notAProgram, 0, BoxAnswer::Dismissed,
+         InstallRun::End::InstallerTimedOut, false},
+        {"installer failed, OK", failingInstaller, 3, BoxAnswer::Yes,
+         InstallRun::End::InstallerFailed, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunFixture f;
+        c.arrange(f);
+        f.view.boxAnswer = c.answer;
+        const auto download = f.services.download;
+        f.services.download = [&download](const std::string& address, const std::string& package,
+                                          IProgressReceiver& progress) {
+            const auto result = download(address, package, progress);
+            std::ofstream(package + ".xml") << "<TaskInfo/>";
+            return result;
+        };
+        InstallerEnvironment installer(c.exitCode, 0);
+        EXPECT_EQ(f.run(), c.end);
+        EXPECT_EQ(fs::exists(f.package()), !c.removed);
+        EXPECT_EQ(fs::exists(f.package().string() + ".xml"), !c.removed);
+    }
 }
 
 TEST_F(InstallRunTest, ARetryRunCarriesItsLabelAndTheShortcutHintChoice) {

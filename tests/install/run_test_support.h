@@ -21,11 +21,14 @@ namespace installtest {
 // Every call of the run on the window, as one line each.
 class RecordingView : public install::InstallView {
   public:
+    // How the user answers every box.
+    install::BoxAnswer boxAnswer = install::BoxAnswer::Dismissed;
+
     void ShowProgress(float percent) override { add("progress " + number(percent)); }
-    void SetAdviceUrl(const std::string& url) override { add("advice " + url); }
     void EnableSlideTimer(bool on) override { add(on ? "timer on" : "timer off"); }
-    void ShowMessageBox(install::MessageKind kind) override {
+    install::BoxAnswer ShowMessageBox(install::MessageKind kind) override {
         add("box " + std::to_string(static_cast<int>(kind)));
+        return boxAnswer;
     }
     void SetShortcutHint(const std::string& markup) override { add("hint " + markup); }
     void ShowFailure(const std::string& retryText) override { add("failure " + retryText); }
@@ -71,6 +74,7 @@ struct RunFixture {
     testsupport::TempDir dir;
     testsupport::EventRecorder events;
     RecordingView view;
+    install::CandidateAddresses candidates;
     std::shared_ptr<CConfigure> product;
     install::RunInput input;
     install::RunServices services;
@@ -96,7 +100,7 @@ struct RunFixture {
         record->Process_name = "oskra";
         record->downloadUrls = {record->Download_url};
         product = std::move(record);
-        input.downloadUrls = product->downloadUrls;
+        candidates.reset(product->downloadUrls);
         input.downloaderId = 135;
         input.needStart = 1;
         input.installDir = (dir / "install" / "Quornhaven Oskra").string();
@@ -173,7 +177,7 @@ struct RunFixture {
 
     install::InstallRun::End run() {
         input.product = product;
-        install::InstallRun installRun(input, services, view);
+        install::InstallRun installRun(input, services, view, candidates);
         return installRun.run();
     }
     std::vector<std::string> eventTexts() const {

@@ -1,0 +1,417 @@
+// A Setup session: its start from the skin's labels or the configuration
+// service, the paths it hands out, the checks before a run, runs started
+// and joined, the retry state, the advice link and the product's start.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include "session_test_support.h"
+#include "support/file_text.h"
+#include "support/log_lines.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using install::InstallRun;
+using install::RunCheck;
+using installtest::SessionFixture;
+using testing::Contains;
+using testing::ElementsAre;
+
+// The name this test program runs under: a "running product".
+std::string ownExecutableName() {
+    return fs::read_symlink("/proc/self/exe").filename().string();
+}
+
+// A configuration answer with the shipped product's values, and extra elements.
+std::string answer(const std::string& extra) {
+    return "<Downloader><Downloader_id>135</Downloader_id><Site_id>124</Site_id>"
+           "<Software_name>Quornhaven Oskra</Software_name>"
+           "<Software_version>1.0.0.0</Software_version>"
+           "<Download_url>http://download.quornhaven.com/Brevantio_oskra.exe</Download_url>"
+           "<Extra_download_url>https://www.quornhaven.com/downloads/extra/"
+           "Brevantio_oskra.exe</Extra_download_url>" +
+           extra + "</Downloader>";
+}
+
+TEST(SetupSessionStart, WithoutTheServiceTheSkinLabelsMakeTheRecordAndTheLogGoesBesideIt) {
+    SessionFixture f;
+    testsupport::LogLines log;
+    const install::SetupSession& session = f.open();
+
+    EXPECT_EQ(session.downloaderId(), 135);
+    EXPECT_EQ(session.product().source, ConfigSource::File);
+    EXPECT_EQ(session.product().state, ConfigState::Loaded);
+    EXPECT_EQ(session.product().downloadUrls.size(), 2u);
+    const auto tmp = fs::canonical(f.runs.dir / "tmp");
+    EXPECT_EQ(session.downloadFolder(), (tmp / "Brevantio_oskra").string());
+    EXPECT_EQ(session.productFolderName(), "Quornhaven Oskra");
+    EXPECT_EQ(session.logFile(),
+              (tmp / "Brevantio_oskra" / "Brevantio_oskra1.0.0.0.exe.log").string());
+    EXPECT_EQ(session.defaultInstallRoot(),
+              f.runs.services.folders.programFiles() / "Quornhaven");
+
+    // The three start lines, then the record, in this order, also in the file.
+    const auto lines = log.lines();
+    const auto position = [&lines](const std::string& start) {
+        const auto found = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.rfind(start, 0) == 0;
+        });
+        return found == lines.end() ? -1 : static_cast<int>(found - lines.begin());
+    };
+    const int version = position(" Downloader version: ");
+    const int screen = position(" Screen: 1920*1080, 1");
+    const int request = position(
+        " Request For Product Config -- [Downloader Id]: 135 [Site Id]: 124 [Language Id]: 1033");
+    const int source = position(" Configure Load From File! ");
+    EXPECT_GE(version, 0);
+    EXPECT_EQ(screen, version + 1);
+    EXPECT_EQ(request, screen + 1);
+    EXPECT_EQ(source, request + 1);
+    const std::string written = testsupport::fileText(session.logFile());
+    EXPECT_NE(written.find(" Configure Load From File! "), std::string::npos);
+    EXPECT_NE(written.find("--[Thread]("), std::string::npos);
+    EXPECT_NE(written.find(" [Remote Path]: http://download.quornhaven.com/Brevantio_oskra.exe"),
+              std::string::npos);
+
+    ASSERT_TRUE(f.productInfo);
+    EXPECT_EQ(f.productInfo->siteId, 124);
+    EXPECT_EQ(f.productInfo->name, "Quornhaven Oskra");
+    EXPECT_EQ(f.productInfo->url, "http://download.quornhaven.com/Brevantio_oskra.exe");
+}
+
+TEST(SetupSessionStart, SendsTheStartEventsAndTheMachineFactsOncePerMachine) {
+    SessionFixture f;
+    f.open();
+    EXPECT_THAT(f.runs.eventTexts(),
+                ElementsAre("CrashRate|Start|", testing::StartsWith("PC|SysOS|"),
+                            "PC|SysLanguage|English_United States",
+                            "PC|SysScreenResolution|1920*1080", "Download|1.Launch|"));
+    f.runs.events.clear();
+    f.open();
+    EXPECT_THAT(f.runs.eventTexts(), ElementsAre("CrashRate|Start|", "Download|1.Launch|"));
+}
+
+TEST(SetupSessionStart, TheServicesAnswerWinsOverTheSkinLabels) {
+    SessionFixture f;
+    f.configAnswer =
+        "<answer><Download_url>https://example.test/pkg/Other_name.exe</Download_url>"
+        "<Software_name>Other</Software_name><Software_version>2.0</Software_version>"
+        "<Extra_download_url>https://example.test/x.exe</Extra_download_url></answer>";
+    testsupport::LogLines log;
+    const auto& session = f.open();
+    EXPECT_EQ(session.product().source, ConfigSource::Xml);
+    EXPECT_TRUE(log.has(" Configure Load From XML! "));
+    EXPECT_EQ(session.productFolderName(), "Other");
+    EXPECT_TRUE(session.logFile().ends_with("/Other_name/Other_name2.0.exe.log"))
+        << session.logFile();
+}
+
+TEST(SetupSessionStart, HostileProductNamesStayInsideTheirFolder) {
+    SessionFixture f;
+    f.configAnswer =
+        "<a><Download_url>http://x.test/..\\..\\evil.exe</Download_url>"
+        "<Software_name>../../etc</Software_name><Software_version>/../../x</Software_version>"
+        "<Extra_download_url>http://x.test/y.exe</Extra_download_url></a>";
+    const auto& session = f.open();
+    const fs::path log(session.logFile());
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.parent_path().parent_path(), fs::canonical(f.runs.dir / "tmp"));
+    EXPECT_EQ(session.productFolderName().find('/'), std::string::npos);
+    EXPECT_EQ(fs::path(session.packagePath()).parent_path().parent_path(),
+              fs::canonical(f.runs.dir / "tmp"));
+}
+
+TEST(SetupSessionStart, WithoutAUsableFolderThereIsNoLogFile) {
+    SessionFixture f;
+    // A folder that another user could write is refused for the log.
+    const fs::path shared = f.runs.dir / "tmp" / "Brevantio_oskra";
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all);
+    const auto& session = f.open();
+    EXPECT_TRUE(session.downloadFolder().empty());
+    EXPECT_TRUE(session.logFile().empty());
+    EXPECT_EQ(session.productFolderName(), "Quornhaven Oskra");
+    EXPECT_FALSE(session.workFolder());
+    EXPECT_FALSE(fs::exists(shared / "Brevantio_oskra1.0.0.0.exe.log"));
+}
+
+TEST(SetupSessionPaths, TheInstallationFolderIsTheTypedOneWithTheProductsFolder) {
+    SessionFixture f;
+    const auto& session = f.open();
+    EXPECT_EQ(session.installFolder("/srv/apps"), "/srv/apps/Quornhaven Oskra");
+    EXPECT_EQ(session.installFolder("\\srv\\apps"), "/srv/apps/Quornhaven Oskra");
+    EXPECT_EQ(session.installFolder("/srv/Quornhaven Oskra/x"), "/srv/Quornhaven Oskra/x");
+    // Relative to where Setup was started, once.
+    EXPECT_EQ(session.installFolder("apps"),
+              (fs::current_path() / "apps" / "Quornhaven Oskra").string());
+}
+
+// The package path the finished page shows is the one the run wrote.
+TEST(SetupSessionPaths, ThePackageIsWhereTheRunPutIt) {
+    const struct {
+        const char* extra;
+        bool installer;
+    } cases[] = {{"https://www.quornhaven.com/oskra.exe", true},
+                 {"https://www.quornhaven.com/oskra.apk", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extra);
+        SessionFixture f;
+        f.configAnswer = answer(std::string("<Extra_download_url>") + c.extra +
+                                "</Extra_download_url>");
+        auto& session = f.open();
+        EXPECT_EQ(session.packageIsInstaller(), c.installer);
+        session.startRun(f.runs.view, 0, (f.runs.dir / "apps").string());
+        session.joinRun();
+        ASSERT_EQ(f.runs.downloadCalls.size(), 1u);
+        EXPECT_THAT(f.runs.downloadCalls[0], testing::EndsWith(" -> " + session.packagePath()));
+        EXPECT_TRUE(fs::exists(session.packagePath()));
+    }
+}
+
+TEST(SetupSessionChecks, RefuseARunWithTheBoxThatSaysWhy) {
+    using Outcome = RunCheck::Outcome;
+    const struct {
+        const char* what;
+        std::string answer;
+        std::string typed;
+        Outcome outcome;
+        std::optional<install::MessageKind> box;
+    } cases[] = {
+        {"the product runs", answer("<Process_name>" + ownExecutableName() + "</Process_name>"),
+         "apps", Outcome::ProductRunning, install::MessageKind::ProductRunning},
+        {"a file where the folder goes", answer(""), "a-file/apps", Outcome::FolderUnusable,
+         install::MessageKind::PathError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionFixture f;
+        f.runs.dir.write("a-file", "not a folder");
+        f.configAnswer = c.answer;
+        auto& session = f.open();
+        const RunCheck check = session.checkBeforeRun((f.runs.dir / c.typed).string());
+        EXPECT_EQ(check.outcome, c.outcome);
+        EXPECT_FALSE(check.ready());
+        EXPECT_EQ(check.box(), c.box);
+        EXPECT_FALSE(fs::exists(f.runs.dir / "apps"));
+        EXPECT_TRUE(f.stoppedServices.empty());
+    }
+}
+
+TEST(SetupSessionChecks, TooLittleSpaceIsRefusedBeforeTheFolderIsMade) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    SessionFixture f;
+    auto& session = f.open();
+    const fs::path small = f.runs.dir / "small";
+    fs::create_directories(small);
+    ASSERT_EQ(mount("tmpfs", small.c_str(), "tmpfs", 0, "size=100m"), 0);
+    const RunCheck check = session.checkBeforeRun(small.string());
+    EXPECT_EQ(check.outcome, RunCheck::Outcome::NoRoom);
+    EXPECT_EQ(check.box(), install::MessageKind::NoEnoughSpace);
+    EXPECT_FALSE(fs::exists(small / "Quornhaven Oskra"));
+    umount2(small.c_str(), MNT_DETACH);
+}
+
+TEST(SetupSessionChecks, PendingRenamesMoveTheRunToANumberedFolder) {
+    SessionFixture f;
+    auto& session = f.open();
+    const fs::path apps = f.runs.dir / "apps";
+    auto key = platform::Registry(f.runs.dir / "machine.db")
+                   .createKey("SYSTEM\\CurrentControlSet\\Control\\Session Manager");
+    ASSERT_TRUE(key->writeMultiString("PendingFileRenameOperations",
+                                      {(apps / "Quornhaven Oskra" / "old.so").string()}));
+    f.runs.events.clear();
+    const RunCheck check = session.checkBeforeRun(apps.string());
+    EXPECT_TRUE(check.ready());
+    EXPECT_EQ(check.installFolder, (apps / "Quornhaven Oskra 1").string());
+    EXPECT_EQ(check.box(), std::nullopt);
+    EXPECT_THAT(f.runs.eventTexts(), ElementsAre("Other|ProcessNeedRestartSign|"));
+}
+
+TEST(SetupSessionChecks, TheProductsServiceIsStoppedOnceTheChecksPass) {
+    const std::pair<const char*, std::vector<std::string>> products[] = {
+        {"6", {"QuornhavenWinAdService"}},
+        {"105", {"QuornhavenDataRecoveryService"}},
+        {"0", {}}};
+    for (const auto& [softwareId, stopped] : products) {
+        SCOPED_TRACE(softwareId);
+        SessionFixture f;
+        f.configAnswer = answer(std::string("<Software_id>") + softwareId + "</Software_id>");
+        auto& session = f.open();
+        EXPECT_TRUE(session.checkBeforeRun((f.runs.dir / "apps").string()).ready());
+        EXPECT_EQ(f.stoppedServices, stopped);
+    }
+}
+
+// A download that waits until the test lets it finish.
+class HeldDownload {
+  public:
+    explicit HeldDownload(installtest::RunFixture& runs) : m_download(runs.services.download) {
+        runs.services.download = [this](const std::string& address, const std::string& package,
+                                         IProgressReceiver& progress) {
+            std::unique_lock lock(m_lock);
+            m_wake.wait(lock, [this] { return m_released; });
+            return m_download(address, package, progress);
+        };
+    }
+    void release() {
+        {
+            std::lock_guard lock(m_lock);
+            m_released = true;
+        }
+        m_wake.notify_all();
+    }
+
+  private:
+    decltype(install::RunServices::download) m_download;
+    std::mutex m_lock;
+    std::condition_variable m_wake;
+    bool m_released = false;
+};
+
+TEST(SetupSessionRuns, ARunGoesOnItsOwnThreadAndNoSecondStartsBesideIt) {
+    SessionFixture f;
+    f.runs.downloadRecordingProgram();
+    f.labelEdits["product_url_japanese"] = "https://www.quornhaven.jp/oskra/welcome";
+    HeldDownload held(f.runs);
+    auto& session = f.open();
+    EXPECT_EQ(session.joinRun(), std::nullopt) << "no run started yet";
+
+    const std::string folder = (f.runs.dir / "apps" / "Quornhaven Oskra").string();
+    session.startRun(f.runs.view, 1, folder);
+    EXPECT_TRUE(session.runActive());
+    const RunCheck second = session.checkBeforeRun((f.runs.dir / "apps").string());
+    EXPECT_EQ(second.outcome, RunCheck::Outcome::RunGoing);
+    EXPECT_EQ(second.box(), std::nullopt);
+
+    held.release();
+    EXPECT_EQ(session.joinRun(), InstallRun::End::Installed);
+    EXPECT_FALSE(session.runActive());
+    // The run installed into the settled folder, in the session's language,
+    // and opened that language's product page.
+    EXPECT_THAT(f.runs.record(), Contains("arg /DIR=" + folder + "/"));
+    EXPECT_THAT(f.runs.record(), Contains("arg /LANG=ja"));
+    EXPECT_THAT(f.runs.opened, ElementsAre("https://www.quornhaven.jp/oskra/welcome"));
+}
+
+TEST(SetupSessionRuns, TryAgainMakesTheNextRunsRetries) {
+    SessionFixture f;
+    f.runs.downloadResults = {-1, -1, -1, -1};
+    auto& session = f.open();
+    EXPECT_EQ(session.runLabel(), "First");
+    session.startRun(f.runs.view, 0, (f.runs.dir / "apps").string());
+    EXPECT_EQ(session.joinRun(), InstallRun::End::DownloadFailed);
+    f.runs.events.clear();
+
+    session.retryAfterFailure();
+    EXPECT_EQ(session.runLabel(), "Retry");
+    f.runs.downloadRecordingProgram();
+    session.startRun(f.runs.view, 0, (f.runs.dir / "apps").string());
+    EXPECT_EQ(session.joinRun(), InstallRun::End::Installed);
+    const auto events = f.runs.eventTexts();
+    EXPECT_EQ(events.front(), "Download|8-1.ClickTryAgain|First");
+    EXPECT_THAT(events, Contains("Download|3.Downloading...|Retry"));
+    EXPECT_THAT(events, Contains("Download|6.ProgramFinsh|Retry"));
+}
+
+TEST(SetupSessionAdvice, TheLinkOpensTheRunsAddressOrACandidateOfTheRightKind) {
+    const struct {
+        const char* downloaderType;
+        const char* opened;  // nothing: no candidate fits
+    } beforeARun[] = {{"3", "https://www.q.com/b.exe"},
+                      {"1", "https://www.q.com/b.exe"},
+                      {"2", "https://cdn.q.com/a.exe"},
+                      {"5", nullptr}};
+    for (const auto& c : beforeARun) {
+        SCOPED_TRACE(c.downloaderType);
+        SessionFixture f;
+        f.configAnswer = "<a><Download_url>https://cdn.q.com/a.exe</Download_url>"
+                         "<Extra_download_url>https://www.q.com/b.exe</Extra_download_url>"
+                         "<Downloader_type>" +
+                         std::string(c.downloaderType) + "</Downloader_type></a>";
+        auto& session = f.open();
+        f.runs.events.clear();
+        testsupport::LogLines log;
+        session.openAdviceAddress();
+        EXPECT_EQ(f.runs.opened, c.opened ? std::vector<std::string>{c.opened}
+                                          : std::vector<std::string>{});
+        EXPECT_EQ(log.has(std::string(" Open Advice Url: ") + (c.opened ? c.opened : "")),
+                  c.opened != nullptr);
+        EXPECT_THAT(f.runs.eventTexts(), ElementsAre("Download|8-2.ClickInstallLink|First"));
+    }
+}
+
+TEST(SetupSessionAdvice, AfterARunTheLinkOpensTheAddressItTried) {
+    SessionFixture f;
+    f.runs.downloadResults = {-1, -1, -1, -1};
+    auto& session = f.open();
+    session.startRun(f.runs.view, 0, (f.runs.dir / "apps").string());
+    session.joinRun();
+    session.openAdviceAddress();
+    EXPECT_THAT(f.runs.opened, ElementsAre("http://download.quornhaven.com/Brevantio_oskra.exe"));
+}
+
+TEST(SetupSessionLaunch, TheWaitComesFromTheSkinUnlessDotNetsCheckShowsAWindow) {
+    const struct {
+        const char* what;
+        const char* waitLabel;
+        bool netFrameCheck;
+        int wait;
+    } cases[] = {
+        {"the skin's wait", "3", false, 3},
+        {"no wait in the skin", "0", false, 0},
+        {".NET check window", "3", true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SessionFixture f;
+        f.labelEdits["Gif_duration"] = c.waitLabel;
+        f.configAnswer = answer("<Process_name>oskra</Process_name>");
+        const fs::path folder = f.runs.dir / "apps" / "Quornhaven Oskra";
+        fs::create_directories(folder);
+        std::ofstream(folder / "oskra") << "program";
+        if (c.netFrameCheck) {
+            std::ofstream(folder / "NetFrameCheck.db") << "[Settings]\nNetFrameworkVersion=4.8\n";
+        }
+        auto& session = f.open();
+        f.runs.events.clear();
+        const install::Launch launch = session.prepareLaunch((f.runs.dir / "apps").string());
+        EXPECT_EQ(launch.commandLine, "\"" + (folder / "oskra").string() + "\"");
+        EXPECT_EQ(launch.waitSeconds, c.wait);
+        // Sent at once when nothing waits: the program ends right after.
+        const bool now = c.wait == 0;
+        EXPECT_EQ(f.runs.events.events(),
+                  (std::vector<UsageEvent>{{"DownloaderInfo00", "Start001", "", now},
+                                           {"Download", "7.ProgramLaunch", "", now},
+                                           {"Download", "9.StartWindow", std::to_string(c.wait),
+                                            now}}));
+    }
+}
+
+TEST(SetupSessionLaunch, TheProductStartsInItsFolderOrSaysItCannot) {
+    SessionFixture f;
+    f.configAnswer = answer("<Process_name>oskra</Process_name>");
+    const fs::path folder = f.runs.dir / "apps" / "Quornhaven Oskra" / "bin";
+    fs::create_directories(folder);
+    fs::copy_file(QH_RECORDING_PROGRAM, folder / "oskra");
+    auto& session = f.open();
+    const install::Launch launch = session.prepareLaunch((f.runs.dir / "apps").string());
+    EXPECT_TRUE(session.startProduct(launch.commandLine));
+    std::string record;
+    for (int i = 0; i < 500 && record.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(folder / "oskra.record");
+        std::getline(in, record);
+    }
+    EXPECT_EQ(record, "cwd " + folder.string());
+    EXPECT_FALSE(session.startProduct("\"" + (folder / "missing").string() + "\""));
+}
+
+}  // namespace
