@@ -1,6 +1,8 @@
 // The main window over test services: the embedded skin, a recorded
 // reporter, folders and registry in a temporary folder, a configuration
 // service that answers as the test says, and endings that are only counted.
+// Tests look at the window as the user does: controls, their texts and
+// whether they show.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,7 +20,7 @@
 
 #include "app/install_ui_main_wnd.h"
 #include "app/message_box_wnd.h"
-#include "app/process_run_services.h"
+#include "app/process_session_services.h"
 #include "config/fake_downloader_client.h"
 #include "skin/archive/embedded_skin.h"
 #include "skin/toolkit/skin_button.h"
@@ -41,6 +43,7 @@ struct Harness {
     int quits = 0;
     int exits = 0;
     int lockReleases = 0;
+    std::vector<std::string> stoppedServices;
     std::vector<std::filesystem::path> shownFiles;
     std::vector<QString> plainMessages;
     std::vector<std::string> openedAddresses;
@@ -64,45 +67,50 @@ struct Harness {
         std::filesystem::create_directories(dir / "home");
         app::WindowServices s;
         s.skin = skin();
-        s.report = [this](const UsageEvent& event) {
+        s.session = app::processSessionServices(s.skin);
+        install::RunServices& run = s.session.run;
+        run.report = [this](const UsageEvent& event) {
             std::lock_guard lock(eventsLock);
             events.push_back(event);
         };
-        s.setProductInfo = [this](std::int32_t site, const std::string& name,
-                                  const std::string& url) {
-            product = Product{site, name, url};
-        };
-        s.makeConfigure = [this](std::int32_t id, std::int32_t language, std::int32_t site) {
-            auto service = std::make_shared<FakeDownloaderClient>();
-            // Every attempt gets the same answer; none: the service is down.
-            if (configAnswer) service->script({configAnswer, configAnswer, configAnswer});
-            return std::make_unique<CConfigure>(id, language, site, service, dir / "tmp");
-        };
         const auto env = environment();
-        s.folders =
+        run.folders =
             platform::UserFolders([env](const std::string& name) -> std::optional<std::string> {
                 const auto found = env.find(name);
                 if (found == env.end()) return std::nullopt;
                 return found->second;
             });
         const auto store = dir / "machine.db";
-        s.machineStore = [store] { return platform::Registry(store); };
+        run.machineStore = [store] { return platform::Registry(store); };
         const auto userStore = dir / "user.db";
-        s.userStore = [userStore] { return platform::Registry(userStore); };
+        run.userStore = [userStore] { return platform::Registry(userStore); };
+        run.openWebAddress = [this](const std::string& url) { openedAddresses.push_back(url); };
+        if (adjustRun) adjustRun(run);
+        s.session.setProductInfo = [this](std::int32_t site, const std::string& name,
+                                          const std::string& url) {
+            product = Product{site, name, url};
+        };
+        s.session.makeConfigure = [this](std::int32_t id, std::int32_t language,
+                                         std::int32_t site) {
+            auto service = std::make_shared<FakeDownloaderClient>();
+            // Every attempt gets the same answer; none: the service is down.
+            if (configAnswer) service->script({configAnswer, configAnswer, configAnswer});
+            return std::make_unique<CConfigure>(id, language, site, service, dir / "tmp");
+        };
+        s.session.stopService = [this](const std::string& name) {
+            stoppedServices.push_back(name);
+            return platform::ServiceStopResult::NoService;
+        };
+        s.session.uiLocaleName = [] { return std::string("English_United States"); };
         s.uiLanguageId = [this] { return uiLanguage; };
-        s.uiLocaleName = [] { return std::string("English_United States"); };
         s.pickFolder = [this](QWidget*) { return pickedFolder; };
         s.quitMessageLoop = [this] { ++quits; };
         s.exitProcess = [this] { ++exits; };
         s.releaseInstanceLock = [this] { ++lockReleases; };
-        s.stopService = [](const std::string&) { return platform::ServiceStopResult::NoService; };
         s.showInFileManager = [this](const std::filesystem::path& file) {
             shownFiles.push_back(file);
         };
         s.showPlainMessage = [this](const QString& text) { plainMessages.push_back(text); };
-        s.run = app::processRunServices(s);
-        s.run.openWebAddress = [this](const std::string& url) { openedAddresses.push_back(url); };
-        if (adjustRun) adjustRun(s.run);
         return s;
     }
 
@@ -115,6 +123,11 @@ struct Harness {
         for (const auto& [path, text] : skinEdits) files[path] = text;
         return skin::SkinPackage::fromFiles(std::move(files));
     }
+    // A configuration label of the skin with another text.
+    void editLabel(const std::string& name, const std::string& from, const std::string& to) {
+        editSkin("configure/configure.xml", "name=\"" + name + "\" text=\"" + from + "\"",
+                 "name=\"" + name + "\" text=\"" + to + "\"");
+    }
     // A file of the embedded skin with one piece of text replaced.
     void editSkin(const std::string& path, const std::string& from, const std::string& to) {
         std::string error;
@@ -122,6 +135,18 @@ struct Harness {
         const auto at = text.find(from);
         ASSERT_NE(at, std::string::npos) << from << " in " << path;
         skinEdits[path] = text.replace(at, from.size(), to);
+    }
+
+    // The product the configuration service names, with extra elements.
+    void answerWith(const std::string& extra) {
+        configAnswer =
+            "<Downloader><Downloader_id>135</Downloader_id><Site_id>124</Site_id>"
+            "<Software_name>Quornhaven Oskra</Software_name>"
+            "<Software_version>1.0.0.0</Software_version>"
+            "<Download_url>http://download.quornhaven.com/Brevantio_oskra.exe</Download_url>"
+            "<Extra_download_url>https://www.quornhaven.com/downloads/extra/"
+            "Brevantio_oskra.exe</Extra_download_url>" +
+            extra + "</Downloader>";
     }
 
     std::unique_ptr<InstallUIMainWnd> start() {

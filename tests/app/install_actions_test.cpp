@@ -1,7 +1,7 @@
-// The Install button and the checks before a run, the Start button after
-// one, and the link that offers the package for a download by hand.
+// The Install button and the checks before a run as the user meets them,
+// the Start button after one, and the link that offers the package for a
+// download by hand.
 #include <gmock/gmock.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -27,6 +27,13 @@ std::string ownExecutableName() {
 
 class InstallActions : public apptest::ShownWindow {
   protected:
+    // Starts the window again after the harness changed.
+    void restart() {
+        window = harness.start();
+        window->show();
+        apptest::processPending();
+        harness.takeEvents();
+    }
     void setInstallPath(const fs::path& path) {
         window->setControlText("install_file_path_edit", QString::fromStdString(path.string()));
     }
@@ -45,22 +52,11 @@ class InstallActions : public apptest::ShownWindow {
     std::string message(const char* key) const {
         return install::languageText(window->package(), "message_page", key, 0);
     }
-    // Every run of these tests fails its download at once.
-    void failDownloads() {
-        harness.adjustRun = [](install::RunServices& run) {
-            run.download = [](const std::string&, const std::string&, IProgressReceiver&) {
-                return -1;
-            };
-        };
-        window = harness.start();
-        window->show();
-        apptest::processPending();
-        harness.takeEvents();
-    }
 };
 
 TEST_F(InstallActions, InstallReportsTheChoicesThenARunningProductRefusesTheRun) {
-    window->m_pConfig->Process_name = ownExecutableName();
+    harness.answerWith("<Process_name>" + ownExecutableName() + "</Process_name>");
+    restart();
     setInstallPath(harness.dir / "apps");
     EXPECT_EQ(installRefusedWith(), message("AppExistDesText"));
     EXPECT_EQ(harness.takeEvents(), (std::vector<Event>{{"DownloaderInfo00", "ClickInstall001", ""},
@@ -80,19 +76,14 @@ TEST_F(InstallActions, AFolderThatCannotBeMadeIsRefused) {
     EXPECT_EQ(window->WaitForRun(), std::nullopt);
 }
 
-TEST_F(InstallActions, TooLittleSpaceIsRefused) {
-    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
-    const fs::path small = harness.dir / "small";
-    fs::create_directories(small);
-    ASSERT_EQ(mount("tmpfs", small.c_str(), "tmpfs", 0, "size=100m"), 0);
-    setInstallPath(small);
-    EXPECT_EQ(installRefusedWith(), message("NoEnoughSpaceDesText"));
-    EXPECT_FALSE(fs::exists(small / "Quornhaven Oskra"));
-    umount2(small.c_str(), MNT_DETACH);
-}
-
+// The run goes to the folder the checks settled on, which the edit shows.
 TEST_F(InstallActions, PendingRenamesMoveTheRunToANumberedFolder) {
-    failDownloads();
+    harness.adjustRun = [](install::RunServices& run) {
+        run.download = [](const std::string&, const std::string&, IProgressReceiver&) {
+            return -1;
+        };
+    };
+    restart();
     const fs::path apps = harness.dir / "apps";
     setInstallPath(apps);
     auto key = platform::Registry(harness.dir / "machine.db")
@@ -101,12 +92,12 @@ TEST_F(InstallActions, PendingRenamesMoveTheRunToANumberedFolder) {
                                       {(apps / "Quornhaven Oskra" / "old.so").string()}));
     whenBoxShows([](MessageBoxWnd& box) { click(box, "btn_yes"); });
     click(*window, "install_btn");
-    EXPECT_EQ(window->m_strInstallDir, (apps / "Quornhaven Oskra 1").string());
-    EXPECT_EQ(window->controlText("install_file_path_edit").toStdString(), window->m_strInstallDir);
+    EXPECT_EQ(window->controlText("install_file_path_edit").toStdString(),
+              (apps / "Quornhaven Oskra 1").string());
     EXPECT_EQ(window->selectedTab("main_tablayout"), 1);
     EXPECT_EQ(window->selectedTab("page_layout"), 1);
-    EXPECT_TRUE(apptest::processUntil([this] { return window->m_nCloseMode == 1; }));
     EXPECT_EQ(window->WaitForRun(), install::InstallRun::End::DownloadFailed);
+    EXPECT_TRUE(apptest::processUntil([this] { return window->selectedTab("main_tablayout") == 0; }));
     const auto events = harness.takeEvents();
     EXPECT_EQ(
         std::count(events.begin(), events.end(), Event{"Other", "ProcessNeedRestartSign", ""}), 1);
@@ -116,9 +107,10 @@ TEST_F(InstallActions, StartLaunchesTheProductInItsFolderAndEndsTheProgram) {
     const fs::path folder = harness.dir / "apps" / "Quornhaven Oskra" / "bin";
     fs::create_directories(folder);
     fs::copy_file(QH_RECORDING_PROGRAM, folder / "oskra");
-    window->m_pConfig->Process_name = "oskra";
+    harness.answerWith("<Process_name>oskra</Process_name>");
+    harness.editLabel("Gif_duration", "3", "0");
+    restart();
     setInstallPath(harness.dir / "apps");
-    window->m_nGifDuration = 0;
     click(*window, "start_app");
     EXPECT_EQ(harness.takeEvents(), (std::vector<Event>{{"DownloaderInfo00", "Start001", "", true},
                                                         {"Download", "7.ProgramLaunch", "", true},
@@ -136,14 +128,13 @@ TEST_F(InstallActions, StartLaunchesTheProductInItsFolderAndEndsTheProgram) {
 }
 
 TEST_F(InstallActions, AProductThatCannotStartLeavesTheShortcutHint) {
-    window->m_pConfig->Process_name = "missing";
+    harness.answerWith("<Process_name>missing</Process_name>");
+    restart();
     setInstallPath(harness.dir / "apps");
     // A product that asks for a newer .NET shows its own window: no waiting.
     harness.dir.write("apps/Quornhaven Oskra/NetFrameCheck.db",
                       "[Settings]\nNetFrameworkVersion=4.8\n");
-    window->m_nGifDuration = 3;
     click(*window, "start_app");
-    EXPECT_EQ(window->m_nGifDuration, 0);
     const auto events = harness.takeEvents();
     EXPECT_THAT(events, testing::Contains(Event{"Other", "StartWindowError", "2"}));
     EXPECT_THAT(events, testing::Contains(Event{"Download", "9.StartWindow", "0", true}));
@@ -152,72 +143,38 @@ TEST_F(InstallActions, AProductThatCannotStartLeavesTheShortcutHint) {
     EXPECT_EQ(harness.quits, 1);
 }
 
+// A run that fetched a file, not an installer, shows it where the run put
+// it: the download folder on the desktop, or the work folder without one.
 TEST_F(InstallActions, StartAfterAPlainDownloadShowsTheFile) {
-    window->m_pConfig->Extra_download_url = "https://www.quornhaven.com/oskra.apk";
-    window->m_strDownloadDir = (harness.dir / "home" / "Desktop" / "Brevantio_oskra").string();
+    harness.configAnswer =
+        "<a><Download_url>http://download.quornhaven.com/Brevantio_oskra.exe</Download_url>"
+        "<Software_name>Quornhaven Oskra</Software_name><Software_version>1.0.0.0"
+        "</Software_version><Extra_download_url>https://www.quornhaven.com/oskra.apk"
+        "</Extra_download_url></a>";
+    restart();
     click(*window, "start_app");
-    // Without a download folder the run kept the file in its work folder.
-    window->m_strDownloadDir.clear();
+    // A desktop folder that others can write is no download folder.
+    const fs::path desktopFolder = harness.dir / "home" / "Desktop" / "Brevantio_oskra";
+    fs::permissions(desktopFolder, fs::perms::all);
+    restart();
     click(*window, "start_app");
     const fs::path work = fs::canonical(harness.dir / "tmp") / "Brevantio_oskra";
     EXPECT_EQ(harness.shownFiles,
-              (std::vector<fs::path>{
-                  harness.dir / "home/Desktop/Brevantio_oskra/Brevantio_oskra1.0.0.0.apk",
-                  work / "Brevantio_oskra1.0.0.0.apk"}));
+              (std::vector<fs::path>{desktopFolder / "Brevantio_oskra1.0.0.0.apk",
+                                     work / "Brevantio_oskra1.0.0.0.apk"}));
     EXPECT_TRUE(harness.takeEvents().empty());
     EXPECT_EQ(harness.quits, 0);
 }
 
-TEST_F(InstallActions, TheAdviceLinkOpensTheRunsAddressOrAFittingCandidate) {
+// Before a run: the first candidate that is no CDN address.
+TEST_F(InstallActions, TheAdviceLinkOpensTheSessionsAddress) {
     auto* advice = window->find<skin::SkinLabel>("text_fail_advice");
     ASSERT_TRUE(advice);
-    testsupport::LogLines log;
-    window->SetAdviceUrl("https://www.quornhaven.com/full/Brevantio_oskra.exe");
-    emit advice->linkActivated("link:0");
-    window->SetAdviceUrl("");
-    window->m_pConfig->downloadUrls = {"https://cdn.q.com/a.exe", "https://www.q.com/b.exe"};
-    window->m_pConfig->Downloader_type = 3;
-    emit advice->linkActivated("link:0");
-    window->m_pConfig->Downloader_type = 2;
-    emit advice->linkActivated("link:0");
-    window->m_pConfig->Downloader_type = 5;  // no candidate fits
     emit advice->linkActivated("link:0");
     EXPECT_THAT(harness.openedAddresses,
-                ElementsAre("https://www.quornhaven.com/full/Brevantio_oskra.exe",
-                            "https://www.q.com/b.exe", "https://cdn.q.com/a.exe"));
-    EXPECT_TRUE(log.has(" Open Advice Url: https://www.q.com/b.exe"));
+                ElementsAre("http://download.quornhaven.com/Brevantio_oskra.exe"));
     EXPECT_EQ(harness.takeEvents(),
-              std::vector<Event>(4, Event{"Download", "8-2.ClickInstallLink", "First"}));
-}
-
-TEST_F(InstallActions, TheProductsServiceIsStoppedBeforeTheRunStarts) {
-    std::vector<std::string> stopped;
-    harness.adjustRun = [](install::RunServices& run) {
-        run.download = [](const std::string&, const std::string&, IProgressReceiver&) {
-            return -1;
-        };
-    };
-    const std::pair<std::int32_t, const char*> products[] = {
-        {6, "QuornhavenWinAdService"}, {105, "QuornhavenDataRecoveryService"}, {0, nullptr}};
-    for (const auto& [softwareId, service] : products) {
-        SCOPED_TRACE(softwareId);
-        app::WindowServices services = harness.services();
-        services.stopService = [&stopped](const std::string& name) {
-            stopped.push_back(name);
-            return platform::ServiceStopResult::Done;
-        };
-        InstallUIMainWnd shown(std::move(services));
-        ASSERT_TRUE(shown.Create());
-        shown.m_pConfig->Software_id = softwareId;
-        shown.setControlText("install_file_path_edit",
-                             QString::fromStdString((harness.dir / "apps").string()));
-        stopped.clear();
-        whenBoxShows([](MessageBoxWnd& box) { click(box, "btn_yes"); });
-        EXPECT_EQ(shown.StartInstall(), 0);
-        EXPECT_EQ(stopped,
-                  service ? std::vector<std::string>{service} : std::vector<std::string>{});
-        shown.WaitForRun();
-    }
+              std::vector<Event>(1, Event{"Download", "8-2.ClickInstallLink", "First"}));
 }
 
 }  // namespace

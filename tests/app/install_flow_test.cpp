@@ -64,12 +64,13 @@ class InstallFlow : public testing::Test {
         window->setControlText("install_file_path_edit",
                                QString::fromStdString((harness.dir / "apps").string()));
     }
-    // Presses a button and lets the run go to its end.
+    // Presses a button and lets the run go to its end, back on the settings page.
     void pressAndWait(const char* button) {
         apptest::click(*window, button);
         EXPECT_TRUE(apptest::processUntil(
             [this] {
-                return window->m_nCloseMode == 1 && window->selectedTab("main_tablayout") == 0;
+                return !window->session().runActive() &&
+                       window->selectedTab("main_tablayout") == 0;
             },
             kRunLimitMs));
         window->WaitForRun();
@@ -109,16 +110,16 @@ TEST_F(InstallFlow, InstallRunsToTheFinishedPageWithStartShown) {
     EXPECT_TRUE(window->isControlVisible("start_app"));
     EXPECT_FALSE(window->isControlVisible("text_startshortcut"));
     EXPECT_FALSE(window->isControlVisible("text_fail_retry"));
-    EXPECT_EQ(window->m_pProgress->value(), 100);
+    EXPECT_EQ(window->find<skin::SkinProgress>("install_progress")->value(), 100);
     EXPECT_EQ(window->size(), QSize(kWindowWidth, kCompactHeight));
     // The verified package ran with the switches, into the folder the checks chose.
     const std::string installDir = (harness.dir / "apps" / "Quornhaven Oskra").string();
-    EXPECT_EQ(window->m_strInstallDir, installDir);
+    EXPECT_EQ(window->controlText("install_file_path_edit").toStdString(), installDir);
     const std::string record = testsupport::fileText(workPackage().string() + ".record");
     EXPECT_NE(record.find("arg /DIR=" + installDir + "/\n"), std::string::npos) << record;
     EXPECT_NE(record.find("arg /VERYSILENT\n"), std::string::npos);
     EXPECT_EQ(testsupport::fileText(workPackage()), package);
-    // Phases 1 to 9 in order, as the collector gets them (engine details aside).
+    // The run's steps in order, as the collector gets them (engine details aside).
     std::vector<std::string> run;
     bool started = false;
     for (const auto& e : harness.takeEvents()) {
@@ -166,7 +167,7 @@ TEST_F(InstallFlow, ATamperedPackageIsReportedNeverRunAndRemovedByItsBox) {
         EXPECT_EQ(request.body, "pid=135&type=2&exception_code=MD5_Hash_Check_Fail_Cfg1");
     }
     EXPECT_TRUE(reported);
-    // The box's "btn_yes" had the package and its resume file deleted.
+    // The box's "btn_yes" gave up the package and its resume file.
     EXPECT_TRUE(apptest::processUntil([this] {
         return !fs::exists(workPackage()) && !fs::exists(workPackage().string() + ".xml");
     }));
@@ -175,8 +176,8 @@ TEST_F(InstallFlow, ATamperedPackageIsReportedNeverRunAndRemovedByItsBox) {
 }
 
 TEST_F(InstallFlow, TryAgainAfterAFailureRunsAgainAsARetry) {
-    services.stop();  // nothing answers: every attempt fails
     startWindow();
+    services.setFailMode(demo::FailMode::Status500);  // every attempt fails
     int boxes = 0;
     apptest::whenBoxShows([&](MessageBoxWnd& box) {
         ++boxes;
@@ -189,9 +190,7 @@ TEST_F(InstallFlow, TryAgainAfterAFailureRunsAgainAsARetry) {
               install::languageText(window->package(), "install_page", "retry_btn", 0));
     EXPECT_THAT(downloadEvents(), Contains("8.DownFail|First"));
 
-    ASSERT_TRUE(services.start());  // a new port: the recorded address no longer answers
-    window->m_pConfig->downloadUrls = {services.origin() + "/" + kPackage};
-    window->m_pConfig->Download_url = window->m_pConfig->downloadUrls.front();
+    services.setFailMode(demo::FailMode::None);
     pressAndWait("start_app");
     EXPECT_EQ(window->WaitForRun(), install::InstallRun::End::Installed);
     const auto events = downloadEvents();

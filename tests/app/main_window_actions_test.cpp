@@ -1,5 +1,5 @@
 // The window's reactions: panels, the licence check box, minimising,
-// closing, the folder picker and its private messages.
+// closing, the folder picker, and what a run shows from its thread.
 #include <QKeyEvent>
 #include <QScreen>
 #include <thread>
@@ -7,6 +7,7 @@
 #include "app/install_ui_main_wnd.h"
 #include "app_test_support.h"
 #include "skin/toolkit/skin_button.h"
+#include "skin/toolkit/skin_combo.h"
 #include "skin/toolkit/skin_label.h"
 #include "skin/toolkit/skin_widgets.h"
 
@@ -85,9 +86,10 @@ TEST_F(MainWindowActions, MinimiseButtonsAndTheEndOfRunMessageRestores) {
     EXPECT_TRUE(harness.takeEvents().empty());
 
     window->move(0, 0);
-    window->postMessage(kMsgRunEnded);
+    window->EndRun();
     ASSERT_TRUE(apptest::processUntil([&] { return !window->isMinimized(); }));
     EXPECT_EQ(window->size(), QSize(650, 360));
+    EXPECT_EQ(window->selectedTab("main_tablayout"), 0);
     // Centred, give or take QRect's rounding of odd sizes.
     const QPoint offset =
         window->geometry().center() - window->screen()->availableGeometry().center();
@@ -112,7 +114,8 @@ TEST_F(MainWindowActions, SystemCloseReportsAtOnceAndQuitsWithoutAQuestion) {
 }
 
 TEST_F(MainWindowActions, CloseAfterARunQuitsAndLetsTheLockGo) {
-    window->m_nCloseMode = 1;
+    window->EndRun();
+    apptest::processPending();
     click(*window, "closebtn");
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(harness.lockReleases, 1);
@@ -125,25 +128,24 @@ TEST_F(MainWindowActions, CloseAfterARunQuitsAndLetsTheLockGo) {
 TEST_F(MainWindowActions, FolderPickerAppliesThePickedPathRule) {
     const struct {
         std::optional<QString> picked;
-        QString shown;
-        int result;
+        QString shown;  // empty: the edit keeps its folder
     } cases[] = {
-        {std::nullopt, "", -1},
-        {QString(), "", -1},
-        {"/", "/Quornhaven", 0},
-        {"/mnt/d/Tools", "/mnt/d/Tools/Quornhaven", 0},
-        {"/srv/Quornhaven/apps", "/srv/Quornhaven/apps", 0},
+        {std::nullopt, ""},
+        {QString(), ""},
+        {"/", "/Quornhaven"},
+        {"/mnt/d/Tools", "/mnt/d/Tools/Quornhaven"},
+        {"/srv/Quornhaven/apps", "/srv/Quornhaven/apps"},
     };
     const QString before = window->controlText("install_file_path_edit");
     for (const auto& c : cases) {
         harness.pickedFolder = c.picked;
-        EXPECT_EQ(window->BrowseInstallFolder(), c.result);
-        EXPECT_EQ(window->controlText("install_file_path_edit"), c.result == 0 ? c.shown : before);
-        const auto events = harness.takeEvents();
-        EXPECT_EQ(events.size(), c.result == 0 ? 1u : 0u);
-        if (c.result == 0) {
-            EXPECT_EQ(events[0], (Event{"DownloaderInfo00", "DownloadPath", ""}));
-        }
+        click(*window, "browser_btn");
+        const bool picked = !c.shown.isEmpty();
+        EXPECT_EQ(window->controlText("install_file_path_edit"), picked ? c.shown : before);
+        std::vector<Event> expected{{"DownloaderInfo", "ClickBrowse", ""}};
+        if (picked) expected.push_back({"DownloaderInfo00", "DownloadPath", ""});
+        EXPECT_EQ(harness.takeEvents(), expected);
+        window->setControlText("install_file_path_edit", before);
     }
 }
 
@@ -152,16 +154,15 @@ TEST_F(MainWindowActions, BrowseButtonReportsAndShowsTheFreeSpace) {
     click(*window, "browser_btn");
     EXPECT_EQ(harness.takeEvents(), (std::vector<Event>{{"DownloaderInfo", "ClickBrowse", ""},
                                                         {"DownloaderInfo00", "DownloadPath", ""}}));
-    EXPECT_GT(window->m_fFreeSpaceGB, 0.0f);
     // "Free space: %.1fGB" formatted with the measured value.
     const QString shown = window->controlText("space_free");
     EXPECT_TRUE(shown.startsWith("Free space: ")) << shown.toStdString();
     EXPECT_TRUE(shown.endsWith("GB")) << shown.toStdString();
-    EXPECT_FALSE(shown.contains('%'));
+    EXPECT_GT(shown.mid(12).chopped(2).toDouble(), 0.0) << shown.toStdString();
 }
 
-TEST_F(MainWindowActions, PanelButtonsComeBackOnlyWhenTheirMessageIsHandled) {
-    window->ApplyLanguage();
+TEST_F(MainWindowActions, PanelButtonsComeBackOnlyOnceANewLanguageIsLaidOut) {
+    window->find<skin::SkinCombo>("language_combox")->setCurrentIndex(4);
     EXPECT_FALSE(window->isControlVisible("license_link"));
     EXPECT_FALSE(window->isControlVisible("install_setting"));
     ASSERT_TRUE(apptest::processUntil([&] {
@@ -176,28 +177,26 @@ namespace {
 
 TEST_F(MainWindowActions, ProgressFromAWorkerArrivesInOrder) {
     const struct {
-        std::int32_t downloaderType;
-        std::int64_t downloaded;
-        int bar;
+        float percent;
         const char* label;
     } cases[] = {
-        {3, 0, 10, "Installing... 10%"},
-        {3, 500, 50, "Installing... 50%"},
-        {1, 500, 45, "Installing... 45%"},
-        {1, 1000, 90, "Installing... 90%"},
+        {10, "Installing... 10%"},
+        {50, "Installing... 50%"},
+        {45.7f, "Installing... 46%"},
+        {90, "Installing... 90%"},
     };
     auto* bar = window->find<skin::SkinProgress>("install_progress");
     ASSERT_TRUE(bar);
     for (const auto& c : cases) {
-        window->m_pConfig->Downloader_type = c.downloaderType;
         std::thread worker([&] {
-            window->UpdateProgress(c.downloaded / 2, 1000);
-            window->UpdateProgress(c.downloaded, 1000);
+            window->ShowProgress(c.percent / 2);
+            window->ShowProgress(c.percent);
         });
         worker.join();
-        ASSERT_TRUE(apptest::processUntil([&] { return bar->value() == c.bar; }));
+        const int value = static_cast<int>(c.percent);
+        ASSERT_TRUE(apptest::processUntil([&] { return bar->value() == value; }));
         apptest::processPending();
-        EXPECT_EQ(bar->value(), c.bar) << "a later update must not be overtaken";
+        EXPECT_EQ(bar->value(), value) << "a later update must not be overtaken";
         EXPECT_EQ(window->controlText("install_label"), c.label);
     }
 }

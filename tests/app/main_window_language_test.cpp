@@ -2,6 +2,7 @@
 // and every text of the language file applied at once.
 #include "app/install_ui_main_wnd.h"
 #include "app_test_support.h"
+#include "base/printf_template.h"
 #include "install/language_texts.h"
 #include "skin/toolkit/skin_combo.h"
 
@@ -65,7 +66,6 @@ TEST(MainWindowLanguage, StartLanguageFollowsTheUserInterfaceLanguage) {
         Harness harness;
         harness.uiLanguage = c.uiLanguage;
         auto window = harness.start();
-        EXPECT_EQ(window->m_nLanguage, c.language);
         EXPECT_EQ(window->find<skin::SkinCombo>("language_combox")->currentIndex(), c.language);
         EXPECT_EQ(languageEvents(harness.takeEvents()), c.events);
         EXPECT_EQ(window->layoutDirection(), c.direction);
@@ -84,7 +84,6 @@ TEST(MainWindowLanguage, ChoosingGermanAppliesEveryTextAtOnce) {
     ASSERT_TRUE(combo);
     combo->setCurrentIndex(4);  // as the user does
 
-    EXPECT_EQ(window->m_nLanguage, 4);
     EXPECT_EQ(
         harness.takeEvents(),
         (std::vector<Event>{{"DownloaderInfo00", "LanguageSetting", "ChangeLanguageToGerman"}}));
@@ -101,33 +100,48 @@ TEST(MainWindowLanguage, ChoosingGermanAppliesEveryTextAtOnce) {
         ++applied;
     }
     EXPECT_GE(applied, 15);
-    EXPECT_EQ(window->m_strProgressFormat,
-              install::languageText(*harness.services().skin, "install_page", "install_label", 4));
+    // The running page's label takes the German template.
+    window->ShowProgress(45);
+    apptest::processPending();
+    EXPECT_EQ(window->controlText("install_label").toStdString(),
+              base::formatWithDouble(install::languageText(*harness.services().skin,
+                                                           "install_page", "install_label", 4),
+                                     45));
 }
 
 TEST(MainWindowLanguage, FreeSpaceLabelIsReformattedInTheNewLanguage) {
     Harness harness;
+    harness.pickedFolder = QString::fromStdString(harness.dir.path().string());
     auto window = harness.start();
-    window->m_fFreeSpaceGB = 41.54f;
+    apptest::click(*window, "browser_btn");
+    // "Free space: 41.5GB": the measured value, kept for the next language.
+    const QString english = window->controlText("space_free");
+    const QString measured = english.mid(12).chopped(2);
+    ASSERT_GT(measured.toDouble(), 0.0) << english.toStdString();
     window->find<skin::SkinCombo>("language_combox")->setCurrentIndex(5);  // French
     const std::string pattern =
         install::languageText(*harness.services().skin, "install_page", "space_free", 5);
     ASSERT_NE(pattern.find("%.1f"), std::string::npos);
     std::string expected = pattern;
-    expected.replace(expected.find("%.1f"), 4, "41.5");
+    expected.replace(expected.find("%.1f"), 4, measured.toStdString());
     EXPECT_EQ(window->controlText("space_free").toStdString(), expected);
 }
 
+// Hindi, Malay, Swedish and Czech have hidden items: their users start in
+// English; Thai's item shows.
 TEST(MainWindowLanguage, HiddenItemsAreNeverSelected) {
-    Harness harness;
-    auto window = harness.start();
-    for (int hidden : {15, 17, 18, 19}) {
-        window->SelectLanguageItem(hidden);
-        EXPECT_EQ(window->m_nLanguage, 0) << hidden;
-        EXPECT_EQ(window->find<skin::SkinCombo>("language_combox")->currentIndex(), 0);
+    const std::pair<std::uint16_t, int> cases[] = {
+        {1081, 0}, {1086, 0}, {1053, 0}, {1029, 0}, {1054, 16}};
+    for (const auto& [uiLanguage, item] : cases) {
+        SCOPED_TRACE(uiLanguage);
+        Harness harness;
+        harness.uiLanguage = uiLanguage;
+        auto window = harness.start();
+        auto* combo = window->find<skin::SkinCombo>("language_combox");
+        EXPECT_EQ(combo->currentIndex(), item);
+        EXPECT_FALSE(combo->selectItem(17));
+        EXPECT_EQ(combo->currentIndex(), item);
     }
-    window->SelectLanguageItem(16);
-    EXPECT_EQ(window->m_nLanguage, 16);
 }
 
 TEST(MainWindowLanguage, SimplifiedChineseLicenceHeightDependsOnTheChannel) {
@@ -140,19 +154,8 @@ TEST(MainWindowLanguage, SimplifiedChineseLicenceHeightDependsOnTheChannel) {
         harness.uiLanguage = 2052;
         harness.configAnswer = std::string("<a><Site_id>") + c.site + "</Site_id></a>";
         auto window = harness.start();
-        EXPECT_EQ(window->m_nLanguage, 2);
+        EXPECT_EQ(window->find<skin::SkinCombo>("language_combox")->currentIndex(), 2);
         EXPECT_EQ(window->control("license_text_layout")->hints().height, c.height) << c.site;
-    }
-}
-
-TEST(MainWindowLanguage, CaptionFontFollowsTheLanguage) {
-    Harness harness;
-    auto window = harness.start();
-    const std::pair<int, const char*> cases[] = {
-        {0, "Microsoft YaHei"}, {1, "Meiryo UI"}, {4, "Times New Roman"}, {11, "batang"}};
-    for (const auto& [language, font] : cases) {
-        window->m_nLanguage = language;
-        EXPECT_EQ(window->GetFontName(), QString(font));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "app_test_support.h"
 #include "install/language_texts.h"
 #include "skin/toolkit/skin_button.h"
+#include "skin/toolkit/skin_combo.h"
 
 namespace {
 
@@ -24,14 +25,13 @@ constexpr int kFrench = 5;
 
 class MessageBoxes : public apptest::ShownWindow {
   protected:
-    std::string text(const char* key) const {
-        return install::languageText(*window->services().skin, "message_page", key,
-                                     window->m_nLanguage);
+    std::string text(const char* key, int language = 0) const {
+        return install::languageText(window->package(), "message_page", key, language);
     }
 };
 
 TEST_F(MessageBoxes, EveryKindShowsItsTextsAndButtonsInTheCurrentLanguage) {
-    window->SelectLanguageItem(kFrench);
+    window->find<skin::SkinCombo>("language_combox")->setCurrentIndex(kFrench);
     using install::MessageKind;
     const struct {
         MessageKind kind;
@@ -69,11 +69,11 @@ TEST_F(MessageBoxes, EveryKindShowsItsTextsAndButtonsInTheCurrentLanguage) {
             seen = true;
             EXPECT_EQ(box.size(), QSize(500, 190));
             EXPECT_EQ(box.windowTitle(), "MSGUIDemo");
-            EXPECT_EQ(box.controlText("msg_describe").toStdString(), text(c.describe));
-            EXPECT_FALSE(text(c.describe).empty());
+            EXPECT_EQ(box.controlText("msg_describe").toStdString(), text(c.describe, kFrench));
+            EXPECT_FALSE(text(c.describe, kFrench).empty());
             EXPECT_EQ(box.controlText("msg_question").toStdString(),
-                      *c.question ? text(c.question) : "");
-            EXPECT_EQ(box.controlText("btn_yes").toStdString(), text(c.yes));
+                      *c.question ? text(c.question, kFrench) : "");
+            EXPECT_EQ(box.controlText("btn_yes").toStdString(), text(c.yes, kFrench));
             EXPECT_EQ(box.isControlVisible("btn_no"), c.noShown);
             EXPECT_EQ(box.control("iconimage")->backgroundImage(), c.icon);
             apptest::click(box, c.kind == MessageKind::CancelQuestion ? "btn_no" : "btn_yes");
@@ -102,7 +102,7 @@ TEST_F(MessageBoxes, CancelQuestionNoKeepsGoingAndYesEndsTheProcessAfterReportin
                                       {"CrashRate", "Close", "", true}}));
         box.close();
     });
-    window->RequestClose();
+    apptest::click(*window, "closebtn");
 }
 
 TEST_F(MessageBoxes, KeysAndSystemCloseOfABox) {
@@ -113,9 +113,10 @@ TEST_F(MessageBoxes, KeysAndSystemCloseOfABox) {
         }
         apptest::processPending();
         EXPECT_TRUE(box.isVisible());
-        box.close();  // Alt+F4 closes it like its close button
+        box.close();  // Alt+F4
     });
-    window->ShowMessageBox(install::MessageKind::AddressFailed);
+    EXPECT_EQ(window->ShowMessageBox(install::MessageKind::AddressFailed),
+              install::BoxAnswer::Dismissed);
     EXPECT_EQ(harness.exits, 0);
 }
 
@@ -131,36 +132,29 @@ TEST_F(MessageBoxes, AMissingTextIsEmpty) {
     window->ShowMessageBox(install::MessageKind::CancelQuestion);
 }
 
-TEST_F(MessageBoxes, VerificationFailureBoxesDeleteTheDownloadedPackage) {
-    for (const char* button : {"btn_yes", "closebtn"}) {
-        SCOPED_TRACE(button);
-        std::string workFolder;
-        ASSERT_TRUE(window->PrepareDownloadFolder(workFolder));
-        const std::string package = workFolder + window->GetPackageFileName();
-        std::ofstream(package) << "package";
-        std::ofstream(package + ".xml") << "<resume/>";
-        whenBoxShows([button](MessageBoxWnd& box) { apptest::click(box, button); });
-        window->ShowMessageBox(install::MessageKind::VerificationFailed);
-        ASSERT_TRUE(apptest::processUntil([&] {
-            return !std::filesystem::exists(package) && !std::filesystem::exists(package + ".xml");
-        }));
+// The run decides from the answer what happens to its package.
+TEST_F(MessageBoxes, TheAnswerTellsWhichWayTheUserClosedTheBox) {
+    const struct {
+        const char* button;  // nothing: the window manager closes the box
+        install::BoxAnswer answer;
+    } cases[] = {{"btn_yes", install::BoxAnswer::Yes},
+                 {"closebtn", install::BoxAnswer::CloseButton},
+                 {nullptr, install::BoxAnswer::Dismissed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button ? c.button : "window manager");
+        whenBoxShows([&c](MessageBoxWnd& box) {
+            if (c.button) {
+                apptest::click(box, c.button);
+            } else {
+                box.close();
+            }
+        });
+        EXPECT_EQ(window->ShowMessageBox(install::MessageKind::VerificationFailed), c.answer);
     }
-    // Other kinds, and Alt+F4 on any box, leave it alone.
-    std::string workFolder;
-    ASSERT_TRUE(window->PrepareDownloadFolder(workFolder));
-    const std::string package = workFolder + window->GetPackageFileName();
-    std::ofstream(package) << "package";
-    whenBoxShows([](MessageBoxWnd& box) { apptest::click(box, "btn_yes"); });
-    window->ShowMessageBox(install::MessageKind::AddressFailed);
-    // A failing installer's package verified: it stays for "Try again".
-    for (const char* button : {"btn_yes", "closebtn"}) {
-        whenBoxShows([button](MessageBoxWnd& box) { apptest::click(box, button); });
-        window->ShowMessageBox(install::MessageKind::InstallFailed);
-    }
-    whenBoxShows([](MessageBoxWnd& box) { box.close(); });
-    window->ShowMessageBox(install::MessageKind::VerificationFailed);
-    apptest::processFor(100);
-    EXPECT_TRUE(std::filesystem::exists(package));
+    // Only the cancel question has a "No", and it keeps the program.
+    whenBoxShows([](MessageBoxWnd& box) { apptest::click(box, "btn_no"); });
+    EXPECT_EQ(window->ShowMessageBox(install::MessageKind::CancelQuestion), install::BoxAnswer::No);
+    EXPECT_EQ(harness.exits, 0);
 }
 
 TEST_F(MessageBoxes, AWorkerWaitsForItsBoxAndAMinimisedWindowComesBack) {
@@ -195,7 +189,7 @@ TEST(MessageBoxDeathTest, CancelQuestionYesEndsTheProcessWithCodeZero) {
         {
             Harness harness;
             app::WindowServices services = harness.services();
-            services.report = [](const UsageEvent& e) {
+            services.session.run.report = [](const UsageEvent& e) {
                 std::fprintf(stderr, "event %s/%s%s\n", e.category.c_str(), e.action.c_str(),
                              e.sendNow ? " now" : "");
             };
@@ -204,7 +198,7 @@ TEST(MessageBoxDeathTest, CancelQuestionYesEndsTheProcessWithCodeZero) {
             window.Create();
             window.show();
             whenBoxShows([](MessageBoxWnd& box) { apptest::click(box, "btn_yes"); });
-            window.RequestClose();
+            apptest::click(window, "closebtn");
             std::fputs("still running\n", stderr);
             std::exit(3);
         },

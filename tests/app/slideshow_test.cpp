@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QMetaObject>
 
+#include "app/slideshow.h"
 #include "app_test_support.h"
 #include "skin/toolkit/skin_button.h"
 #include "skin/toolkit/skin_control.h"
@@ -12,9 +13,36 @@ namespace {
 
 using apptest::click;
 
-class Slideshow : public apptest::ShownWindow {
+const QColor kGrey(74, 74, 74);
+
+// The main window's layout with nothing but a slideshow behind it.
+class SlideshowWindow : public skin::SkinWindow {
+  public:
+    using SkinWindow::SkinWindow;
+    Slideshow slideshow{*this};
+
   protected:
+    void notify(const skin::Notification& n) override {
+        if (n.type == QLatin1String("selectchanged")) slideshow.onDotSelected(n.sender);
+        if (n.type == QLatin1String("click")) slideshow.onDotClicked(n.sender);
+    }
+};
+
+class Slideshows : public testing::Test {
+  protected:
+    void SetUp() override { open(); }
+    void open() {
+        window = std::make_unique<SlideshowWindow>(harness.skin());
+        ASSERT_TRUE(window->create("InstallMainWnd.xml"));
+        window->selectTab("main_tablayout", 1);
+        window->show();
+        apptest::processPending();
+    }
+    Slideshow& show() { return window->slideshow; }
     QString shown() const { return window->control("image_play")->backgroundImage(); }
+    bool dotSelected(const char* dot) const {
+        return window->find<skin::SkinOption>(dot)->isSelected();
+    }
     // What the surface shows for frame n of the slide from one position to another.
     static QString frame(int from, int to, int n) {
         return SlideAnimator::pictureOnStrip(
@@ -23,12 +51,10 @@ class Slideshow : public apptest::ShownWindow {
     static QString picture(int k) { return SlideAnimator::pictureOnStrip((k - 1) * 650); }
     // Lets the running slide (about 1.25 s) finish.
     bool slideEnds() {
-        return apptest::processUntil(
-            [this] { return window->slideAnimator() && !window->slideAnimator()->running(); });
+        return apptest::processUntil([this] { return !show().animator()->running(); });
     }
-    void start(int intervalMs) {
-        window->m_nSlideInterval = intervalMs;
-        window->StartSlideshow();
+    void start(int intervalMs, const QColor& colour = kGrey) {
+        show().start(intervalMs, "Microsoft YaHei", colour);
     }
     // Pixels of the caption area of the first picture, in device pixels.
     QImage firstCaption() {
@@ -36,41 +62,55 @@ class Slideshow : public apptest::ShownWindow {
         const qreal ratio = first.devicePixelRatio();
         return first.toImage().copy(QRect(QPoint(30, 40) * ratio, QSize(590, 100) * ratio));
     }
+
+    apptest::Harness harness;
+    std::unique_ptr<SlideshowWindow> window;
 };
 
-TEST_F(Slideshow, PicturesFollowEachOtherOnTheTimer) {
-    ASSERT_EQ(window->m_nSlideCount, 3);
+TEST_F(Slideshows, PicturesFollowEachOtherOnTheTimer) {
+    ASSERT_EQ(show().pictureCount(), 3);
     start(3000);  // well over one slide, so each ends before the next tick
     EXPECT_EQ(shown(), picture(1));
-    EXPECT_EQ(window->m_nSlidePos, 1);
-    EXPECT_TRUE(window->m_slideOptions[0]->isSelected());
+    EXPECT_EQ(show().position(), 1);
+    EXPECT_TRUE(dotSelected("image_play_option1"));
     // 1 -> 2 -> 3 -> 1, each slide ending on its last frame.
     // The last frames show pictures 2, 3 and then the repeated picture 1.
     for (const auto& [last, position] : std::vector<std::pair<QString, int>>{
              {picture(2), 2}, {picture(3), 0}, {SlideAnimator::pictureOnStrip(1950), 1}}) {
         ASSERT_TRUE(apptest::processUntil([&] { return shown() == last; }, 15000))
             << last.toStdString() << ", showing " << shown().toStdString();
-        EXPECT_EQ(window->m_nSlidePos, position);
+        EXPECT_EQ(show().position(), position);
     }
 }
 
-TEST_F(Slideshow, TheThirdDotSlidesOverTheSecondAndTheShownDotDrawsNothing) {
+// A skin with two dots: the timer moves between those two only.
+TEST_F(Slideshows, TheDotsAreTheSkinsOwn) {
+    harness.editSkin("installrunning.xml", R"(<Option name="image_play_option3")",
+                     R"(<Option name="image_play_third")");
+    open();
+    start(1500);
+    ASSERT_TRUE(apptest::processUntil([&] { return dotSelected("image_play_option2"); }, 5000));
+    ASSERT_TRUE(apptest::processUntil([&] { return dotSelected("image_play_option1"); }, 5000));
+    EXPECT_FALSE(window->find<skin::SkinOption>("image_play_third")->isSelected());
+}
+
+TEST_F(Slideshows, TheThirdDotSlidesOverTheSecondAndTheShownDotDrawsNothing) {
     start(60000);
     click(*window, "image_play_option1");  // the dot of the picture shown
-    EXPECT_FALSE(window->slideAnimator()->running());
+    EXPECT_FALSE(show().animator()->running());
     EXPECT_EQ(shown(), picture(1));
-    EXPECT_EQ(window->m_nSlidePos, 1);
+    EXPECT_EQ(show().position(), 1);
 
     click(*window, "image_play_option3");
-    EXPECT_TRUE(window->slideAnimator()->running());
+    EXPECT_TRUE(show().animator()->running());
     EXPECT_EQ(shown(), frame(1, 0, 1));
-    EXPECT_EQ(window->m_nSlidePos, 0);
+    EXPECT_EQ(show().position(), 0);
     ASSERT_TRUE(slideEnds());
     // Over picture 2 to picture 3.
     EXPECT_EQ(shown(), picture(3));
 }
 
-TEST_F(Slideshow, ADotClickedDuringASlideReplacesIt) {
+TEST_F(Slideshows, ADotClickedDuringASlideReplacesIt) {
     start(60000);
     click(*window, "image_play_option2");
     apptest::processFor(200);
@@ -78,44 +118,38 @@ TEST_F(Slideshow, ADotClickedDuringASlideReplacesIt) {
     EXPECT_EQ(shown(), frame(2, 0, 1));
     ASSERT_TRUE(slideEnds());
     EXPECT_EQ(shown(), picture(3));
-    EXPECT_EQ(window->m_nSlidePos, 0);
+    EXPECT_EQ(show().position(), 0);
 }
 
-TEST_F(Slideshow, TheWindowAnswersWhileASlideRuns) {
+TEST_F(Slideshows, TheWindowAnswersWhileASlideRuns) {
     start(60000);
     click(*window, "image_play_option2");
-    ASSERT_TRUE(window->slideAnimator()->running());
+    ASSERT_TRUE(show().animator()->running());
     bool answered = false;
     QMetaObject::invokeMethod(
         window.get(), [&] { answered = true; }, Qt::QueuedConnection);
     QCoreApplication::processEvents();
     EXPECT_TRUE(answered);
-    EXPECT_TRUE(window->slideAnimator()->running()) << "the slide blocked the event loop";
+    EXPECT_TRUE(show().animator()->running()) << "the slide blocked the event loop";
     ASSERT_TRUE(slideEnds());
 }
 
-TEST_F(Slideshow, CaptionsTakeTheProductsColourAndBreakAtTheFirstMark) {
-    window->setControlText("anima_text_1", "Recover deleted files");
-    start(60000);
-    const QImage grey = firstCaption();
-    bool greyInk = false;
-    for (int y = 0; y < grey.height() && !greyInk; ++y) {
-        for (int x = 0; x < grey.width() && !greyInk; ++x) {
-            greyInk = grey.pixelColor(x, y) == QColor(74, 74, 74);
+// Whether the caption area has a pixel of exactly this colour.
+bool hasInk(const QImage& area, const QColor& colour) {
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) {
+            if (area.pixelColor(x, y) == colour) return true;
         }
     }
-    EXPECT_TRUE(greyInk);
+    return false;
+}
 
-    window->m_pConfig->Software_id = 10;
-    start(60000);
-    const QImage white = firstCaption();
-    bool whiteInk = false;
-    for (int y = 0; y < white.height() && !whiteInk; ++y) {
-        for (int x = 0; x < white.width() && !whiteInk; ++x) {
-            whiteInk = white.pixelColor(x, y) == QColor(Qt::white);
-        }
-    }
-    EXPECT_TRUE(whiteInk);
+TEST_F(Slideshows, CaptionsTakeTheRunsColour) {
+    window->setControlText("anima_text_1", "Recover deleted files");
+    start(60000, kGrey);
+    EXPECT_TRUE(hasInk(firstCaption(), kGrey));
+    start(60000, Qt::white);
+    EXPECT_TRUE(hasInk(firstCaption(), Qt::white));
 }
 
 // The rows of a caption area that carry ink different from the bare picture.
@@ -131,7 +165,7 @@ int inkedRows(const QImage& captioned, const QImage& bare) {
     return rows;
 }
 
-TEST_F(Slideshow, ALineBreakMarkMakesTwoLines) {
+TEST_F(Slideshows, ALineBreakMarkMakesTwoLines) {
     const QPixmap picture = window->images().pixmap("skin/anima/1.png");
     const qreal ratio = picture.devicePixelRatio();
     const QRect area(QPoint(30, 40) * ratio, QSize(590, 100) * ratio);

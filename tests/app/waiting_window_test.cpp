@@ -11,17 +11,26 @@ namespace {
 namespace fs = std::filesystem;
 using apptest::Event;
 
+// The product: the recording program below the installation folder.
+fs::path installProduct(const apptest::Harness& harness) {
+    const fs::path folder = harness.dir / "apps" / "Quornhaven Oskra";
+    fs::create_directories(folder);
+    fs::copy_file(QH_RECORDING_PROGRAM, folder / "oskra");
+    return folder;
+}
+
 class WaitingWindow : public apptest::ShownWindow {
   protected:
-    // The product: the recording program below the installation folder.
-    fs::path installProduct() {
-        const fs::path folder = harness.dir / "apps" / "Quornhaven Oskra";
-        fs::create_directories(folder);
-        fs::copy_file(QH_RECORDING_PROGRAM, folder / "oskra");
-        window->m_pConfig->Process_name = "oskra";
+    // A window whose product is `processName` and whose skin waits `seconds`.
+    void restart(const std::string& processName, const std::string& seconds) {
+        harness.answerWith("<Process_name>" + processName + "</Process_name>");
+        harness.editLabel("Gif_duration", "3", seconds);
+        window = harness.start();
+        window->show();
         window->setControlText("install_file_path_edit",
                                QString::fromStdString((harness.dir / "apps").string()));
-        return folder;
+        apptest::processPending();
+        harness.takeEvents();
     }
     CAlientWnd* shownWaitingWindow() {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -33,8 +42,8 @@ class WaitingWindow : public apptest::ShownWindow {
 };
 
 TEST_F(WaitingWindow, StartsTheProductLoopsItsFramesAndEndsTheProgram) {
-    const fs::path folder = installProduct();
-    window->m_nGifDuration = 1;
+    const fs::path folder = installProduct(harness);
+    restart("oskra", "1");
     int framesWhileShown = 0;
     bool mainHidden = false;
     QTimer::singleShot(700, [&] {
@@ -58,8 +67,7 @@ TEST_F(WaitingWindow, StartsTheProductLoopsItsFramesAndEndsTheProgram) {
 }
 
 TEST_F(WaitingWindow, AProductThatCannotStartShowsTheHintAndEndsWithoutWaiting) {
-    window->m_pConfig->Process_name = "missing";
-    window->m_nGifDuration = 1000;  // a wait would outlast the test's time limit
+    restart("missing", "1000");  // a wait would outlast the test's time limit
     apptest::click(*window, "start_app");
     EXPECT_EQ(harness.plainMessages.size(), 1u);
     EXPECT_EQ(harness.exits, 1);
@@ -68,8 +76,8 @@ TEST_F(WaitingWindow, AProductThatCannotStartShowsTheHintAndEndsWithoutWaiting) 
 }
 
 TEST_F(WaitingWindow, AltF4EndsTheProgramAtOnceWithTheCloseReported) {
-    installProduct();
-    window->m_nGifDuration = 1000;  // only the close can end it within the test's limit
+    installProduct(harness);
+    restart("oskra", "1000");  // only the close can end it within the test's limit
     bool closed = false;
     QTimer::singleShot(200, [&] {
         if (CAlientWnd* waiting = shownWaitingWindow()) {
@@ -88,19 +96,17 @@ TEST(WaitingWindowDeathTest, TheProgramEndsWithCodeZeroAfterTheDuration) {
     EXPECT_EXIT(
         {
             apptest::Harness harness;
+            installProduct(harness);
+            harness.answerWith("<Process_name>oskra</Process_name>");
+            harness.editLabel("Gif_duration", "3", "1");
             app::WindowServices services = harness.services();
             services.exitProcess = [] { app::flushLogAndExit(); };
             InstallUIMainWnd window(std::move(services));
             window.Create();
             window.show();
-            const fs::path folder = harness.dir / "apps" / "Quornhaven Oskra";
-            fs::create_directories(folder);
-            fs::copy_file(QH_RECORDING_PROGRAM, folder / "oskra");
-            window.m_pConfig->Process_name = "oskra";
             window.setControlText("install_file_path_edit",
                                   QString::fromStdString((harness.dir / "apps").string()));
-            window.m_nGifDuration = 1;
-            window.LaunchProduct();
+            apptest::click(window, "start_app");
             std::exit(3);  // not reached: the waiting window ends the program
         },
         testing::ExitedWithCode(0), "");

@@ -143,6 +143,14 @@ TEST(SetupSessionStart, WithoutAUsableFolderThereIsNoLogFile) {
     EXPECT_FALSE(fs::exists(shared / "Brevantio_oskra1.0.0.0.exe.log"));
 }
 
+TEST(SetupSessionPaths, AnInstallerProductDownloadsIntoItsWorkFolder) {
+    SessionFixture f;
+    const auto& session = f.open();
+    ASSERT_TRUE(session.workFolder());
+    EXPECT_EQ(session.workFolder()->string(), session.downloadFolder());
+    EXPECT_EQ(fs::path(session.packagePath()).parent_path(), *session.workFolder());
+}
+
 TEST(SetupSessionPaths, TheInstallationFolderIsTheTypedOneWithTheProductsFolder) {
     SessionFixture f;
     const auto& session = f.open();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "install/installer_kind.h"
+
 namespace {
 
 using install::slideTransition;
@@ -58,6 +60,27 @@ TEST(SlideRules, FramesStepByAWholeTwentyFifthOfTheWay) {
 TEST(SlideRules, Captions) {
     EXPECT_EQ(install::captionText("Recover{n}your files{n}now"), "Recover\nyour files{n}now");
     EXPECT_EQ(install::captionText("plain"), "plain");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SlideRules, OneProductHasWhiteCaptions) {
+    for (const auto& [softwareId, white] :
+         {std::pair{10, true}, std::pair{0, false}, std::pair{6, false}, std::pair{105, false}}) {
+        EXPECT_EQ(install::hasWhiteCaptions(softwareId), white) << softwareId;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// This build's installer is an Inno Setup one, whose installs take longer.
+TEST(SlideRules, ThisBuildsSlidesMoveEverySevenSeconds) {
+    EXPECT_EQ(install::slideInterval(install::kInstallerKind), 7000);
+    EXPECT_EQ(install::slideInterval(install::InstallerKind::Nsis), 3000);
 }
 
 }  // namespace
