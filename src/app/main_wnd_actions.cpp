@@ -103,8 +103,8 @@ void InstallUIMainWnd::RequestClose() {
     ShowMessageBox(install::MessageKind::CancelQuestion);
 }
 
-// Alt+F4 and the window manager's close end the program at once, in every
-// phase, without the cancel question.
+// Alt+F4 and the window manager's close end the program at once, before,
+// during and after a run, without the cancel question.
 bool InstallUIMainWnd::onSystemClose() {
     report("CrashRate", "Close", {}, true);
     m_services.quitMessageLoop();
