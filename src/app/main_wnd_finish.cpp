@@ -24,8 +24,8 @@ void InstallUIMainWnd::LaunchProduct(const install::Launch& launch) {
     if (launch.waitSeconds != 0) {
         // The waiting window starts the product and ends the program.
         hide();
-        CAlientWnd waiting(m_services, this, m_session.product().Software_name,
-                           launch.commandLine, launch.waitSeconds, m_language);
+        CAlientWnd waiting(m_services, this, m_session.product().Software_name, launch.commandLine,
+                           launch.waitSeconds, m_language);
         if (waiting.ShowModal() != -1) return;
         show();  // no waiting window in this skin: start the product here
     }

@@ -30,7 +30,7 @@ install::RunServices processRunServices(const std::shared_ptr<const skin::SkinPa
     install::RunServices run;
     run.report = reporterSink();
     run.download = [report = run.report](const std::string& address, const std::string& path,
-                                            IProgressReceiver& progress) {
+                                         IProgressReceiver& progress) {
         DownloadEnvironment environment = DownloadEnvironment::program();
         environment.report = report;
         // The facade reports to the one receiver of the process.
@@ -62,8 +62,7 @@ install::RunServices processRunServices(const std::shared_ptr<const skin::SkinPa
         return static_cast<int>(tool.fetchHeaders(address, headers));
     };
     run.logProxyConfig = [] { GetIEProxyConfig(); };
-    run.languageText = [skin](const std::string& group, const std::string& key,
-                                            int language) {
+    run.languageText = [skin](const std::string& group, const std::string& key, int language) {
         return skin ? install::languageText(*skin, group, key, language) : std::string();
     };
     run.openWebAddress = [](const std::string& address) { platform::openWebAddress(address); };

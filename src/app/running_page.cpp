@@ -13,8 +13,9 @@ constexpr const char* kRunningBackground = "skin/backgroud_complete.png";
 RunningPage::RunningPage(skin::SkinWindow& window) : m_window(window), m_slideshow(window) {}
 
 void RunningPage::prepareForRun() {
-    m_window.setControlText(app::kRunningControls.progressLabel,
-                            QString::fromStdString(base::formatWithDouble(m_progressTemplate, 0.0)));
+    m_window.setControlText(
+        app::kRunningControls.progressLabel,
+        QString::fromStdString(base::formatWithDouble(m_progressTemplate, 0.0)));
     m_window.setControlBackground(app::kFrameControls.background, kRunningBackground);
 }
 

@@ -73,8 +73,7 @@ InstallRun::End InstallRun::verifyAndInstall(const Paths& paths) {
 
 InstallRun::End InstallRun::install(const Paths& paths) {
     const CConfigure& product = *m_input.product;
-    const std::string languageCode =
-        installerLanguageCode(m_input.language, product.Downloader_id);
+    const std::string languageCode = installerLanguageCode(m_input.language, product.Downloader_id);
     const std::filesystem::path temp = m_services.folders.temp();
     const std::filesystem::path logFile =
         temp.empty() ? std::filesystem::path()

@@ -46,8 +46,8 @@ RunCheck SetupSession::checkBeforeRun(const std::string& typedFolder) {
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     if (!std::filesystem::is_directory(folder, ignored)) return refused(Outcome::FolderUnusable);
-    folder = folderFreeOfPendingRenames(m_services.run.machineStore(), folder,
-                                        m_services.run.report);
+    folder =
+        folderFreeOfPendingRenames(m_services.run.machineStore(), folder, m_services.run.report);
     const std::string productFolder = productFolderName();
     if (folder.find(productFolder) == std::string::npos) folder += "/" + productFolder;
     // A service that does not stop leaves the run to go on regardless.

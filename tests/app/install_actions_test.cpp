@@ -97,7 +97,8 @@ TEST_F(InstallActions, PendingRenamesMoveTheRunToANumberedFolder) {
     EXPECT_EQ(window->selectedTab("main_tablayout"), 1);
     EXPECT_EQ(window->selectedTab("page_layout"), 1);
     EXPECT_EQ(window->WaitForRun(), install::InstallRun::End::DownloadFailed);
-    EXPECT_TRUE(apptest::processUntil([this] { return window->selectedTab("main_tablayout") == 0; }));
+    EXPECT_TRUE(
+        apptest::processUntil([this] { return window->selectedTab("main_tablayout") == 0; }));
     const auto events = harness.takeEvents();
     EXPECT_EQ(
         std::count(events.begin(), events.end(), Event{"Other", "ProcessNeedRestartSign", ""}), 1);

@@ -69,8 +69,7 @@ class InstallFlow : public testing::Test {
         apptest::click(*window, button);
         EXPECT_TRUE(apptest::processUntil(
             [this] {
-                return !window->session().runActive() &&
-                       window->selectedTab("main_tablayout") == 0;
+                return !window->session().runActive() && window->selectedTab("main_tablayout") == 0;
             },
             kRunLimitMs));
         window->WaitForRun();

@@ -104,8 +104,8 @@ TEST(MainWindowLanguage, ChoosingGermanAppliesEveryTextAtOnce) {
     window->ShowProgress(45);
     apptest::processPending();
     EXPECT_EQ(window->controlText("install_label").toStdString(),
-              base::formatWithDouble(install::languageText(*harness.services().skin,
-                                                           "install_page", "install_label", 4),
+              base::formatWithDouble(install::languageText(*harness.services().skin, "install_page",
+                                                           "install_label", 4),
                                      45));
 }
 

@@ -51,9 +51,9 @@ TEST_F(InstallRunTest, AFirstAttemptInstallsWithTheSwitchesAndCompletes) {
                     "DownloaderInfo|BeginInstall001|", "Download|4.DownFinsh|First",
                     "Download|5.ProgramInstall|First", "DownloaderInfo00|InstallFinish001|",
                     "Download|6.ProgramFinsh|First", "DownloaderInfo00|InstalllProgramTime|0.0"));
-    EXPECT_THAT(f.view.steps(), ElementsAre("timer on",
-                                            "hint {f 18}message_page/ClickShortcutToLaunchText{/f}",
-                                            "timer off", "end", "start button -"));
+    EXPECT_THAT(f.view.steps(),
+                ElementsAre("timer on", "hint {f 18}message_page/ClickShortcutToLaunchText{/f}",
+                            "timer off", "end", "start button -"));
     EXPECT_EQ(f.candidates.chosen(), f.product->Download_url);
     EXPECT_EQ(f.view.calls().back(), "start button -");
     EXPECT_THAT(f.view.calls(), testing::Contains("progress 100"));
@@ -133,9 +133,8 @@ TEST_P(DownloadFailure, ShowsItsBoxThenTheFailurePage) {
                     "Download|3.Downloading...|AutoRetry", "DownloadTime|Server|[11~20s]",
                     "Other|DownErrorCode|error" + code, "DownloaderInfo00|DownloaderFailed|" + code,
                     "Download|8.DownFail|First"));
-    EXPECT_THAT(f.view.steps(),
-                ElementsAre("timer on", "box " + std::to_string(GetParam().box),
-                            "failure install_page/retry_btn", "end", "timer off"));
+    EXPECT_THAT(f.view.steps(), ElementsAre("timer on", "box " + std::to_string(GetParam().box),
+                                            "failure install_page/retry_btn", "end", "timer off"));
     // The advice link offers the address that failed.
     EXPECT_EQ(f.candidates.chosen(), f.product->Download_url);
     EXPECT_TRUE(log.has(" The Retry Frequency is: 3"));
@@ -333,8 +332,8 @@ TEST(InstallRunBoxes, AnAnswerGivesUpAPackageThatFailedOrTimedOut) {
         InstallRun::End end;
         bool removed;
     } cases[] = {
-        {"bad signature, Confirm", badSignature, 0, BoxAnswer::Yes, InstallRun::End::SignatureFailed,
-         true},
+        {"bad signature, Confirm", badSignature, 0, BoxAnswer::Yes,
+         InstallRun::End::SignatureFailed, true},
         {"bad signature, close button", badSignature, 0, BoxAnswer::CloseButton,
          InstallRun::End::SignatureFailed, true},
         {"bad signature, window manager", badSignature, 0, BoxAnswer::Dismissed,

@@ -55,8 +55,7 @@ TEST(SetupSessionStart, WithoutTheServiceTheSkinLabelsMakeTheRecordAndTheLogGoes
     EXPECT_EQ(session.productFolderName(), "Quornhaven Oskra");
     EXPECT_EQ(session.logFile(),
               (tmp / "Brevantio_oskra" / "Brevantio_oskra1.0.0.0.exe.log").string());
-    EXPECT_EQ(session.defaultInstallRoot(),
-              f.runs.services.folders.programFiles() / "Quornhaven");
+    EXPECT_EQ(session.defaultInstallRoot(), f.runs.services.folders.programFiles() / "Quornhaven");
 
     // The three start lines, then the record, in this order, also in the file.
     const auto lines = log.lines();
@@ -172,8 +171,8 @@ TEST(SetupSessionPaths, ThePackageIsWhereTheRunPutIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.extra);
         SessionFixture f;
-        f.configAnswer = answer(std::string("<Extra_download_url>") + c.extra +
-                                "</Extra_download_url>");
+        f.configAnswer =
+            answer(std::string("<Extra_download_url>") + c.extra + "</Extra_download_url>");
         auto& session = f.open();
         EXPECT_EQ(session.packageIsInstaller(), c.installer);
         session.startRun(f.runs.view, 0, (f.runs.dir / "apps").string());
@@ -245,9 +244,7 @@ TEST(SetupSessionChecks, PendingRenamesMoveTheRunToANumberedFolder) {
 
 TEST(SetupSessionChecks, TheProductsServiceIsStoppedOnceTheChecksPass) {
     const std::pair<const char*, std::vector<std::string>> products[] = {
-        {"6", {"QuornhavenWinAdService"}},
-        {"105", {"QuornhavenDataRecoveryService"}},
-        {"0", {}}};
+        {"6", {"QuornhavenWinAdService"}}, {"105", {"QuornhavenDataRecoveryService"}}, {"0", {}}};
     for (const auto& [softwareId, stopped] : products) {
         SCOPED_TRACE(softwareId);
         SessionFixture f;
@@ -263,7 +260,7 @@ class HeldDownload {
   public:
     explicit HeldDownload(installtest::RunFixture& runs) : m_download(runs.services.download) {
         runs.services.download = [this](const std::string& address, const std::string& package,
-                                         IProgressReceiver& progress) {
+                                        IProgressReceiver& progress) {
             std::unique_lock lock(m_lock);
             m_wake.wait(lock, [this] { return m_released; });
             return m_download(address, package, progress);
@@ -340,16 +337,17 @@ TEST(SetupSessionAdvice, TheLinkOpensTheRunsAddressOrACandidateOfTheRightKind) {
     for (const auto& c : beforeARun) {
         SCOPED_TRACE(c.downloaderType);
         SessionFixture f;
-        f.configAnswer = "<a><Download_url>https://cdn.q.com/a.exe</Download_url>"
-                         "<Extra_download_url>https://www.q.com/b.exe</Extra_download_url>"
-                         "<Downloader_type>" +
-                         std::string(c.downloaderType) + "</Downloader_type></a>";
+        f.configAnswer =
+            "<a><Download_url>https://cdn.q.com/a.exe</Download_url>"
+            "<Extra_download_url>https://www.q.com/b.exe</Extra_download_url>"
+            "<Downloader_type>" +
+            std::string(c.downloaderType) + "</Downloader_type></a>";
         auto& session = f.open();
         f.runs.events.clear();
         testsupport::LogLines log;
         session.openAdviceAddress();
-        EXPECT_EQ(f.runs.opened, c.opened ? std::vector<std::string>{c.opened}
-                                          : std::vector<std::string>{});
+        EXPECT_EQ(f.runs.opened,
+                  c.opened ? std::vector<std::string>{c.opened} : std::vector<std::string>{});
         EXPECT_EQ(log.has(std::string(" Open Advice Url: ") + (c.opened ? c.opened : "")),
                   c.opened != nullptr);
         EXPECT_THAT(f.runs.eventTexts(), ElementsAre("Download|8-2.ClickInstallLink|First"));
@@ -395,11 +393,11 @@ TEST(SetupSessionLaunch, TheWaitComesFromTheSkinUnlessDotNetsCheckShowsAWindow) 
         EXPECT_EQ(launch.waitSeconds, c.wait);
         // Sent at once when nothing waits: the program ends right after.
         const bool now = c.wait == 0;
-        EXPECT_EQ(f.runs.events.events(),
-                  (std::vector<UsageEvent>{{"DownloaderInfo00", "Start001", "", now},
-                                           {"Download", "7.ProgramLaunch", "", now},
-                                           {"Download", "9.StartWindow", std::to_string(c.wait),
-                                            now}}));
+        EXPECT_EQ(
+            f.runs.events.events(),
+            (std::vector<UsageEvent>{{"DownloaderInfo00", "Start001", "", now},
+                                     {"Download", "7.ProgramLaunch", "", now},
+                                     {"Download", "9.StartWindow", std::to_string(c.wait), now}}));
     }
 }
 

@@ -107,9 +107,9 @@ void SkinWindow::onUiThread(std::function<void()> work, Delivery delivery) {
         work();
         return;
     }
-    QMetaObject::invokeMethod(this, std::move(work),
-                              delivery == Delivery::Waited ? Qt::BlockingQueuedConnection
-                                                           : Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, std::move(work),
+        delivery == Delivery::Waited ? Qt::BlockingQueuedConnection : Qt::QueuedConnection);
 }
 
 void SkinWindow::startSkinTimer(int id, int milliseconds) {
