@@ -64,7 +64,6 @@ class SetupSession {
 
     const CConfigure& product() const { return *m_product; }
     std::int32_t downloaderId() const { return m_downloaderId; }
-    const EventSink& report() const { return m_services.run.report; }
 
     // Paths. The typed folder is what the path edit shows.
     std::filesystem::path defaultInstallRoot() const;
@@ -108,18 +107,18 @@ class SetupSession {
     // The advice link: reports the press and opens the address the last run
     // chose, or a candidate that fits, when there is one.
     void openAdviceAddress();
-    std::string adviceAddress() const;
 
     // The Start button: what to start and how long to wait; reports the
     // launch (sent at once when nothing waits).
     Launch prepareLaunch(const std::string& typedFolder);
     // Starts the product's program in its folder; false when it cannot start.
     bool startProduct(const std::string& commandLine) const;
+
+  private:
     // The product's program below the installation folder; empty while the
     // record is not Loaded or when there is none.
     std::string productExePath(const std::string& typedFolder) const;
-
-  private:
+    std::string adviceAddress() const;
     void readLabels(const CConfigure::LabelLookup& labels);
     void setUpDownloadFolder();
     void logStartFacts(const ScreenSize& screen) const;
