@@ -8,7 +8,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   # libraries of the program
   libcurl4-openssl-dev libssl-dev libtinyxml2-dev libeasyloggingpp-dev
-  qt6-base-dev libxcb1-dev libzip-dev libsqlite3-dev libsystemd-dev
+  qt6-base-dev libxcb1-dev libzip-dev libsqlite3-dev libsystemd-dev uuid-dev
   # tests
   googletest libgtest-dev libgmock-dev libcpp-httplib-dev osslsigncode xvfb xauth xdotool
   desktop-file-utils

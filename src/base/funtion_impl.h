@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,27 +18,8 @@ std::string ToAnsi(std::string_view text);
 std::string ToWide(std::string_view text);
 std::string ToUtf8(std::string_view text);
 
-// The version facts a Windows host reports; GetOSName's table is a pure
-// function of them so that every row can be checked here.
-struct WindowsVersionFacts {
-    bool isWindows11 = false;
-    std::optional<std::pair<unsigned, unsigned>> kernelVersion;  // major, minor
-    bool reportedAvailable = false;
-    unsigned reportedMajor = 0;
-    unsigned reportedMinor = 0;
-    enum class Platform { NT, Win9x, Other } platform = Platform::NT;
-    bool workstation = true;
-    bool x64Processor = false;
-    bool serverR2 = false;
-};
-std::string OsNameFromVersionFacts(const WindowsVersionFacts& facts);
-
 // The operating system's name (its os-release description here).
 std::string GetOSName();
-// Whether the host's build number, read from the machine registry store,
-// is above 21999.
-bool IsWindows11(const platform::Registry& machineStore);
-bool IsWindows11();
 // Whether the operating system is 64-bit.
 bool IsWow64();
 

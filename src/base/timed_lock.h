@@ -17,13 +17,7 @@ class TimedLock {
         m_held = true;
     }
 
-    bool try_lock() {
-        std::lock_guard guard(m_mutex);
-        if (m_held) return false;
-        m_held = true;
-        return true;
-    }
-
+    // std::unique_lock's constructor with a timeout calls this.
     template <typename Rep, typename Period>
     bool try_lock_for(const std::chrono::duration<Rep, Period>& timeout) {
         std::unique_lock guard(m_mutex);

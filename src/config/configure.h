@@ -87,7 +87,6 @@ inline constexpr const char* kTraceFileName = "QH_GetDownloaderInfo.log";
 // up to the first other character, 0 without digits. Values beyond the
 // type's range saturate instead of overflowing.
 std::int32_t parseLong32(std::string_view text);
-std::int64_t parseLong64(std::string_view text);
 
 // The window's loading order: up to three server attempts while the record
 // is not Loaded, then the skin's labels.

@@ -59,8 +59,4 @@ std::int32_t parseLong32(std::string_view text) {
     return detail::leadingLong32(text).value_or(0);
 }
 
-std::int64_t parseLong64(std::string_view text) {
-    return detail::leadingLong64(text).value_or(0);
-}
-
 }  // namespace config

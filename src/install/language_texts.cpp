@@ -1,6 +1,5 @@
 #include "install/language_texts.h"
 
-#include "skin/archive/embedded_skin.h"
 #include "skin/data/language_table.h"
 #include "skin/data/layout_document.h"
 
@@ -50,13 +49,3 @@ std::string languageText(const skin::SkinPackage& package, std::string_view grou
 }
 
 }  // namespace install
-
-namespace FuntionImpl {
-
-std::string GetLanguageText(std::string_view group, std::string_view key, int language) {
-    std::string error;
-    const auto package = skin::embeddedSkin(error);
-    return package ? install::languageText(*package, group, key, language) : "";
-}
-
-}  // namespace FuntionImpl

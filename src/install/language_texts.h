@@ -26,10 +26,3 @@ std::string languageText(const skin::SkinPackage& package, std::string_view grou
                          std::string_view key, int language);
 
 }  // namespace install
-
-namespace FuntionImpl {
-
-// languageText over the embedded skin package.
-std::string GetLanguageText(std::string_view group, std::string_view key, int language);
-
-}  // namespace FuntionImpl

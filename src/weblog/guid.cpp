@@ -1,9 +1,10 @@
 #include "weblog/guid.h"
 
-#include <sys/random.h>
+#include <uuid/uuid.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 namespace weblog {
 
@@ -18,14 +19,11 @@ std::string formatGuid(const GuidBytes& b) {
 }
 
 std::string newGuid() {
+    // uuid_t holds the bytes in the order formatGuid reads them.
+    uuid_t id;
+    uuid_generate_random(id);
     GuidBytes bytes{};
-    ssize_t got = -1;
-    do {
-        got = getrandom(bytes.data(), bytes.size(), 0);
-    } while (got < 0 && errno == EINTR);
-    if (got != static_cast<ssize_t>(bytes.size())) return {};
-    bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40);  // version 4
-    bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80);  // RFC 4122 variant
+    std::copy(std::begin(id), std::end(id), bytes.begin());
     return formatGuid(bytes);
 }
 

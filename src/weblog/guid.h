@@ -13,7 +13,7 @@ using GuidBytes = std::array<std::uint8_t, 16>;
 // read big-endian from bytes 0-3, 4-5 and 6-7, then bytes 8-15 one by one.
 std::string formatGuid(const GuidBytes& bytes);
 
-// A random (version 4) GUID; empty when the system has no random bytes.
+// A random (version 4) GUID.
 std::string newGuid();
 
 }  // namespace weblog

@@ -83,8 +83,7 @@ void WebLog::RegisterUser() {
     if (userGuid.empty()) userGuid = newGuid();
     LookupPublicAddressIfUnknown();
     userId = kNewUserId;
-    // Without a GUID there is nothing worth keeping for the next run.
-    if (!userGuid.empty()) writeStoredIdentity(userGuid, userId);
+    writeStoredIdentity(userGuid, userId);
 }
 
 void WebLog::LookupPublicAddressIfUnknown() {

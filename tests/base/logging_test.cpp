@@ -6,20 +6,12 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <fstream>
 #include <regex>
-#include <sstream>
 
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace {
-
-std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(Logging, FileReceivesLinesInTheProgramFormat) {
     testsupport::TempDir dir;
@@ -30,7 +22,7 @@ TEST(Logging, FileReceivesLinesInTheProgramFormat) {
     LOG(INFO) << " [Download url]:http://example/a b";
     base::flushLog();
 
-    const std::string text = readFile(file);
+    const std::string text = testsupport::fileText(file);
     EXPECT_EQ(text.find("before the file"), std::string::npos);
     const std::regex line(
         R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2},\d{3}--\[Thread\]\(\d+\)  \[Download url\]:http://example/a b\n$)");
@@ -63,9 +55,10 @@ TEST(Logging, CrashHandlerWritesTheSignalToTheLog) {
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(WIFSIGNALED(status));
-    EXPECT_NE(readFile(file).find("CRASH HANDLED; Application has crashed due to [SIGINT] signal"),
+    const std::string log = testsupport::fileText(file);
+    EXPECT_NE(log.find("CRASH HANDLED; Application has crashed due to [SIGINT] signal"),
               std::string::npos)
-        << readFile(file);
+        << log;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "config/configure.h"
+#include "config/numbers.h"
 
 namespace {
 
@@ -54,14 +55,14 @@ TEST(ParseLong, ReadsLeadingDecimalsAndSaturates) {
     for (const NumberCase& c : kNumbers) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(config::parseLong32(c.text), c.as32);
-        EXPECT_EQ(config::parseLong64(c.text), c.as64);
+        EXPECT_EQ(config::detail::leadingLong64(c.text).value_or(0), c.as64);
     }
 }
 
 TEST(ParseLong, StopsAtTheEndOfTheViewNotAtATerminator) {
     const std::string_view text = std::string_view("1234567").substr(0, 3);
     EXPECT_EQ(config::parseLong32(text), 123);
-    EXPECT_EQ(config::parseLong64(text), 123);
+    EXPECT_EQ(config::detail::leadingLong64(text), 123);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "demo_test_support.h"
 #include "json_reader.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -84,9 +85,7 @@ TEST(DemoRecording, LinesStayValidJsonWhateverTheBytes) {
     const std::string oddTarget = "/QueryUser?NAME=\"x\\y\"";
     ASSERT_TRUE(client.Get(oddTarget));
 
-    std::ifstream in(file, std::ios::binary);
-    const std::string content{std::istreambuf_iterator<char>(in), {}};
-    ASSERT_TRUE(content.ends_with('\n'));
+    ASSERT_TRUE(testsupport::fileText(file).ends_with('\n'));
     const auto lines = demotest::fileLines(file);
     ASSERT_EQ(lines.size(), std::size(cases) + 1);
     for (size_t i = 0; i < std::size(cases); ++i) {

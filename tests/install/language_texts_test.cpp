@@ -109,23 +109,30 @@ TEST(ShippedLanguageFiles, EveryFileHasEveryKeyWithAText) {
 // A template that holds anything but its one conversion is shown as
 // written, so a translation that breaks it shows "%.1fGB" to the user.
 TEST(ShippedLanguageFiles, EveryNumberTemplateApplies) {
+    const auto package = embedded();
+    ASSERT_NE(package, nullptr);
     for (int language = 0; language < skin::kLanguageCount; ++language) {
         SCOPED_TRACE(skin::kLanguages[language].file);
         for (const char* key : {"space_free", "install_label"}) {
-            const std::string pattern = FuntionImpl::GetLanguageText("install_page", key, language);
+            const std::string pattern =
+                install::languageText(*package, "install_page", key, language);
             EXPECT_NE(base::formatWithDouble(pattern, 41.54), pattern) << key;
         }
     }
     EXPECT_EQ(base::formatWithDouble(
-                  FuntionImpl::GetLanguageText("install_page", "install_label", 0), 12.6),
+                  install::languageText(*package, "install_page", "install_label", 0), 12.6),
               "Installing... 13%");
 }
 
-TEST(GetLanguageText, ReadsTheEmbeddedPackageFromSeveralThreads) {
+TEST(ShippedLanguageFiles, ReadFromSeveralThreads) {
     // The threads come first, so that they also race for loading the package.
     auto readAll = [](std::vector<std::string>& texts) {
+        std::string error;
+        const auto package = skin::embeddedSkin(error);
+        if (!package) return;
         for (int language = 0; language < skin::kLanguageCount; ++language) {
-            texts.push_back(FuntionImpl::GetLanguageText("message_page", "OkButtonText", language));
+            texts.push_back(
+                install::languageText(*package, "message_page", "OkButtonText", language));
         }
     };
     std::vector<std::string> first;
@@ -145,8 +152,8 @@ TEST(GetLanguageText, ReadsTheEmbeddedPackageFromSeveralThreads) {
     EXPECT_EQ(expected[0], "OK");
     EXPECT_EQ(first, expected);
     EXPECT_EQ(second, expected);
-    EXPECT_EQ(FuntionImpl::GetLanguageText("message_page", "OkButtonText", 20), "");
-    EXPECT_EQ(FuntionImpl::GetLanguageText("message_page", "NoSuchKey", 0), "");
+    EXPECT_EQ(install::languageText(*package, "message_page", "OkButtonText", 20), "");
+    EXPECT_EQ(install::languageText(*package, "message_page", "NoSuchKey", 0), "");
 }
 
 }  // namespace

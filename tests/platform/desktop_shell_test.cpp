@@ -9,10 +9,10 @@
 
 #include <atomic>
 #include <cstdlib>
-#include <fstream>
 #include <mutex>
 
 #include "support/bus_service.h"
+#include "support/file_text.h"
 #include "support/private_bus.h"
 #include "support/temp_dir.h"
 
@@ -48,12 +48,7 @@ class DesktopShell : public testing::Test {
                   "#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"" + (dir / "opened").string() + "\"\n");
         fs::permissions(opener, fs::perms::owner_all);
     }
-    std::string opened() const {
-        std::ifstream in(dir / "opened");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string opened() const { return testsupport::fileText(dir / "opened"); }
 
     testsupport::TempDir dir;
     Environment path{"PATH", (dir / "bin").string()};

@@ -8,11 +8,11 @@
 
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -22,11 +22,6 @@ using platform::Registry;
 using platform::RegistryKey;
 using platform::RegistryRoot;
 using Strings = std::vector<std::string>;
-
-std::string readBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class RegistryTest : public ::testing::Test {
   protected:
@@ -298,7 +293,8 @@ void checkDamagedStores(bool permissionCases) {
         const std::string value(20000, 'v');
         ASSERT_TRUE(store.createKey("Software\\App")->writeString("v0", value));
         c.damage(file);
-        const std::string before = fs::is_regular_file(file) ? readBytes(file) : std::string();
+        const std::string before =
+            fs::is_regular_file(file) ? testsupport::fileText(file) : std::string();
 
         const auto key = store.openKey("Software\\App");
         if (c.valueStillReadable) {
@@ -317,7 +313,7 @@ void checkDamagedStores(bool permissionCases) {
         }
 
         if (fs::is_regular_file(file)) {
-            EXPECT_EQ(readBytes(file), before);
+            EXPECT_EQ(testsupport::fileText(file), before);
         } else {
             EXPECT_TRUE(fs::is_directory(file));
         }

@@ -1,11 +1,11 @@
 // The files make_fixtures.sh generates before the signature tests run.
 #pragma once
 
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
+
+#include "support/file_text.h"
 
 namespace testsupport {
 
@@ -14,8 +14,7 @@ inline std::string signatureFixture(const std::string& name) {
 }
 
 inline std::string readFixture(const std::string& name) {
-    std::ifstream in(signatureFixture(name), std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return fileText(signatureFixture(name));
 }
 
 // The hex SHA-256 of a fixture certificate ("signer", "rogue_signer").

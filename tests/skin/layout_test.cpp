@@ -33,7 +33,7 @@ struct LayoutCase {
     std::vector<Place> places;
 };
 
-TEST(SkinLayout, ChildrenArePlacedTheDuiLibWay) {
+TEST(SkinLayout, ChildrenGetFixedSizesPaddingAndInsetFirstAndShareTheRest) {
     const LayoutCase cases[] = {
         {"fixed heights first, the rest shared",
          "100,200",

@@ -3,21 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 using skin::SkinPackage;
-
-std::vector<std::uint8_t> readBytes(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A real archive, zipped by CMake the way the build zips the skin.
 class ZipFixture : public testing::Test {
@@ -31,7 +25,8 @@ class ZipFixture : public testing::Test {
                                     content.string() + "\" \"" + QH_CMAKE_COMMAND +
                                     "\" -E tar cf \"" + archive.string() + "\" --format=zip .";
         EXPECT_EQ(std::system(command.c_str()), 0) << command;
-        return readBytes(archive);
+        const std::string bytes = testsupport::fileText(archive);
+        return {bytes.begin(), bytes.end()};
     }
 
     testsupport::TempDir dir;

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <thread>
 
+#include "support/file_text.h"
+
 namespace testsupport {
 namespace {
 
@@ -47,13 +49,6 @@ bool accepts(int port) {
         ::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0;
     ::close(client);
     return connected;
-}
-
-std::string readText(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 }  // namespace
@@ -103,8 +98,8 @@ bool NginxServer::start() {
     }
     if (m_pid < 0 || !waitUntilListening()) {
         stop();
-        m_failure = "nginx did not start: " + readText(m_work / "nginx.out") +
-                    readText(m_work / "error.log");
+        m_failure = "nginx did not start: " + testsupport::fileText(m_work / "nginx.out") +
+                    testsupport::fileText(m_work / "error.log");
         return false;
     }
     m_failure.clear();
@@ -163,7 +158,7 @@ void NginxServer::writeConfig() const {
 
 std::vector<NginxRequest> NginxServer::requests() const {
     std::vector<NginxRequest> requests;
-    std::istringstream log(readText(m_work / "access.log"));
+    std::istringstream log(testsupport::fileText(m_work / "access.log"));
     std::string line;
     while (std::getline(log, line)) {
         std::istringstream fields(line);

@@ -5,12 +5,11 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <thread>
 
 #include "loopback_server.h"
+#include "support/file_text.h"
 #include "weblog_test_support.h"
 
 namespace {
@@ -91,9 +90,7 @@ TEST_F(PostClient, CookiesAreKeptInThePrivateStateFolderBetweenClients) {
     struct stat info {};
     ASSERT_EQ(::stat(folder.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
-    std::ifstream jar(folder / "cloud");
-    const std::string saved{std::istreambuf_iterator<char>(jar), {}};
-    EXPECT_NE(saved.find("abc123"), std::string::npos);
+    EXPECT_NE(testsupport::fileText(folder / "cloud").find("abc123"), std::string::npos);
 
     weblog::HttpPostClient second;
     EXPECT_EQ(second.post(loopback.url("/whoami"), "", "").body, "session=abc123");
@@ -111,13 +108,12 @@ TEST_F(PostClient, FailuresAreLoggedBesideTheProgramOnlyWhenItsLogsFolderExists)
 
     ASSERT_TRUE(std::filesystem::create_directory(logs));
     ASSERT_NE(client.post(dead, "", "x=1").result, CURLE_OK);
-    std::stringstream text;
-    text << std::ifstream(logs / ".log").rdbuf();
+    const std::string text = testsupport::fileText(logs / ".log");
     std::filesystem::remove_all(logs, error);
-    EXPECT_TRUE(std::regex_search(text.str(),
-                                  std::regex(R"(\[\d{4}/\d{1,2}/\d{1,2}-\d{1,2}:\d{1,2}:\d{1,2}\] )"
-                                             R"(Failed to perform request \[7\]\n)")))
-        << text.str();
+    EXPECT_TRUE(
+        std::regex_search(text, std::regex(R"(\[\d{4}/\d{1,2}/\d{1,2}-\d{1,2}:\d{1,2}:\d{1,2}\] )"
+                                           R"(Failed to perform request \[7\]\n)")))
+        << text;
 }
 
 }  // namespace

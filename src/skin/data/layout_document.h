@@ -1,4 +1,5 @@
-// Layout documents of the skin: DuiLib-style XML read into a plain tree.
+// Layout documents of the skin: XML of controls and their attributes, read
+// into a plain tree.
 #pragma once
 
 #include <optional>

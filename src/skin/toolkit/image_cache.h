@@ -34,7 +34,7 @@ class ImageCache {
     qreal m_ratio = 1;
 };
 
-// An image attribute: a file name, or DuiLib's "file='x.png' source='l,t,r,b'
+// An image attribute: a file name, or the "file='x.png' source='l,t,r,b'
 // dest='l,t,r,b' corner='l,t,r,b'" form (source: the part of the file to
 // draw; dest: where in the control; corner: the borders kept unscaled when
 // the picture is stretched).

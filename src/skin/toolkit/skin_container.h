@@ -1,6 +1,6 @@
-// Containers: vertical and horizontal layouts that place their children the
-// way DuiLib does (fixed sizes first, the rest shared), tab layouts showing
-// one child, and vertically scrolling layouts.
+// Containers: vertical and horizontal layouts that give fixed sizes first and
+// share the rest among the other children, tab layouts showing one child, and
+// vertically scrolling layouts.
 #pragma once
 
 #include <QScrollArea>
