@@ -115,7 +115,6 @@ class InstallRun {
                 const std::string& label = {});
     std::string runLabel() const;
     std::string text(const std::string& group, const std::string& key) const;
-    std::string installedFolder() const;
 
     RunInput m_input;
     RunServices m_services;

@@ -14,6 +14,7 @@
 #include "install/install_run.h"
 #include "install_test_support.h"
 #include "support/event_recorder.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace installtest {
@@ -161,12 +162,7 @@ struct RunFixture {
         return workFolder() / ("Brevantio_oskra" + product->Software_version + ".exe");
     }
     // Successful downloads leave the recording program as the package.
-    void downloadRecordingProgram() {
-        std::ifstream in(QH_RECORDING_PROGRAM, std::ios::binary);
-        std::stringstream bytes;
-        bytes << in.rdbuf();
-        packageBytes = bytes.str();
-    }
+    void downloadRecordingProgram() { packageBytes = testsupport::fileText(QH_RECORDING_PROGRAM); }
     // What the recording program wrote, line by line.
     std::vector<std::string> record() const {
         std::ifstream in(package().string() + ".record");
