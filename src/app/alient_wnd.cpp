@@ -1,7 +1,6 @@
 #include "app/alient_wnd.h"
 
 #include <QGuiApplication>
-#include <QMetaObject>
 #include <QScreen>
 #include <chrono>
 
@@ -79,20 +78,16 @@ void CAlientWnd::LaunchAndExit() {
     } else {
         const QString text = QString::fromStdString(install::languageText(
             *m_services.skin, "message_page", "ClickShortcutToLaunchText", m_language));
-        bool answered = false;
         // The box belongs to the UI thread; the launcher waits for its answer.
-        QMetaObject::invokeMethod(
-            this,
-            [this, text, &answered] {
-                m_services.showPlainMessage(text);
-                {
-                    std::lock_guard done(m_waitLock);
-                    answered = true;
-                }
-                m_wake.notify_all();
-            },
-            Qt::QueuedConnection);
-        m_wake.wait(lock, [this, &answered] { return answered || m_waitCancelled; });
+        onUiThread([this, text] {
+            m_services.showPlainMessage(text);
+            {
+                std::lock_guard done(m_waitLock);
+                m_hintAnswered = true;
+            }
+            m_wake.notify_all();
+        });
+        m_wake.wait(lock, [this] { return m_hintAnswered || m_waitCancelled; });
     }
     lock.unlock();
     m_services.report()({"CrashRate", "Close", "", true});

@@ -52,5 +52,6 @@ class CAlientWnd : public skin::SkinWindow {
     std::mutex m_waitLock;
     std::condition_variable m_wake;
     bool m_waitCancelled = false;  // guarded by m_waitLock
+    bool m_hintAnswered = false;   // guarded by m_waitLock
     std::thread m_launcher;
 };

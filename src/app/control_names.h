@@ -1,5 +1,5 @@
-// The skin's controls by name, one table per part of the windows that uses
-// them. Nothing else in the program spells a control's name.
+// The skin's controls the windows address by name, one table per part of
+// the windows that uses them.
 #pragma once
 
 namespace app {

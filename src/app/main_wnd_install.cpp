@@ -4,7 +4,6 @@
 
 #include "app/control_names.h"
 #include "app/install_ui_main_wnd.h"
-#include "install/language_rules.h"
 #include "install/language_texts.h"
 #include "install/slide_rules.h"
 
@@ -18,18 +17,13 @@ const QColor kGreyCaptions(74, 74, 74);
 }  // namespace
 
 void InstallUIMainWnd::onInstallClick() {
-    report("DownloaderInfo00", "ClickInstall001");
-    report("Download", "2.DownStart");
-    report("Other", "ImprovementPlan", m_settings.improvementChosen() ? "Enable" : "Disabled");
-    report("Other", "SetLanguage", install::languageEventName(m_language));
-    if (m_settings.typedFolder() != m_session.defaultInstallRoot().string()) {
-        report("Other", "SetPath");
-    }
+    m_session.reportInstallPress(m_settings.improvementChosen(), m_language,
+                                 m_settings.typedFolder());
     StartInstall();
 }
 
 int InstallUIMainWnd::StartInstall() {
-    const install::RunCheck check = m_session.checkBeforeRun(m_settings.typedFolder());
+    const install::RunCheck check = m_session.prepareRun(m_settings.typedFolder());
     if (const auto box = check.box()) ShowMessageBox(*box);
     if (!check.ready()) return -1;
     m_settings.showFolder(check.installFolder);

@@ -1,5 +1,6 @@
 // The display language: chosen at start from the user's UI language,
 // switched by the combo box, applied to every text at once.
+#include "app/control_names.h"
 #include "app/install_ui_main_wnd.h"
 #include "install/language_rules.h"
 #include "install/language_texts.h"
@@ -41,9 +42,9 @@ void InstallUIMainWnd::ApplyLanguage() {
     // Backwards, so that the first of two labels of one name wins.
     for (auto label = texts->rbegin(); label != texts->rend(); ++label) {
         const auto& [key, text] = *label;
-        if (key == "install_label") m_running.setProgressTemplate(text);
-        if (key == "space_need") m_settings.setSpaceNeededTemplate(text);
-        if (key == "space_free") m_settings.setSpaceFreeTemplate(text);
+        if (key == app::kRunningControls.progressLabel) m_running.setProgressTemplate(text);
+        if (key == app::kSettingsControls.spaceNeeded) m_settings.setSpaceNeededTemplate(text);
+        if (key == app::kSettingsControls.spaceFree) m_settings.setSpaceFreeTemplate(text);
         setControlText(QString::fromStdString(key), QString::fromStdString(text));
     }
     m_settings.showPanelButtons(false);

@@ -12,7 +12,7 @@ class RunningPage {
 
     // The window's background for a run, and the label at 0 %.
     void prepareForRun();
-    // The language's progress template ("Installing... %d%%" and the like).
+    // The language's progress template ("Installing... %0.f%%" and the like).
     void setProgressTemplate(std::string progressTemplate);
     void showProgress(float percent);
     // The bar back at its start, for "Try again".

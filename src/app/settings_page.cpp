@@ -24,15 +24,15 @@ QString qText(std::string_view text) {
 SettingsPage::SettingsPage(skin::SkinWindow& window) : m_window(window) {}
 
 install::PanelStep SettingsPage::pressSettings() {
-    const install::PanelStep step =
-        install::pressSettings(m_panels, m_window.selectedTab(kControls.panels));
-    if (step.selectPanel) m_window.selectTab(kControls.panels, *step.selectPanel);
-    return step;
+    return togglePanel(install::pressSettings);
 }
 
 install::PanelStep SettingsPage::clickLicenceLink() {
-    const install::PanelStep step =
-        install::clickLicenceLink(m_panels, m_window.selectedTab(kControls.panels));
+    return togglePanel(install::clickLicenceLink);
+}
+
+install::PanelStep SettingsPage::togglePanel(PanelToggle toggle) {
+    const install::PanelStep step = toggle(m_panels, m_window.selectedTab(kControls.panels));
     if (step.selectPanel) m_window.selectTab(kControls.panels, *step.selectPanel);
     return step;
 }
@@ -106,13 +106,12 @@ void SettingsPage::setSpaceFreeTemplate(std::string spaceFree) {
     m_spaceFreeTemplate = std::move(spaceFree);
 }
 
-bool SettingsPage::measureFreeSpace(const std::string& folder) {
+void SettingsPage::measureFreeSpace(const std::string& folder) {
     const auto space = platform::diskSpace(folder);
     if (space) {
         m_freeSpaceGB = static_cast<float>(static_cast<double>(space->totalFree) / kBytesPerGiB);
     }
     showSpace();
-    return space.has_value();
 }
 
 void SettingsPage::showSpace() {

@@ -41,11 +41,14 @@ class SettingsPage {
     // The language's templates of the two space labels.
     void setSpaceNeededTemplate(std::string spaceNeeded);
     void setSpaceFreeTemplate(std::string spaceFree);
-    // Measures the free space where folder lies; false when it cannot.
-    bool measureFreeSpace(const std::string& folder);
+    // Shows the free space where folder lies, when it can be measured.
+    void measureFreeSpace(const std::string& folder);
     void showSpace();
 
   private:
+    using PanelToggle = install::PanelStep (*)(install::PanelFlags&, int shownPanel);
+    install::PanelStep togglePanel(PanelToggle toggle);
+
     skin::SkinWindow& m_window;
     install::PanelFlags m_panels;
     float m_freeSpaceGB = 0;

@@ -82,24 +82,21 @@ void Slideshow::onTick() {
     all[static_cast<std::size_t>(dot)]->select(true);
 }
 
-bool Slideshow::onDotSelected(const QString& dot) {
+void Slideshow::onDotSelected(const QString& dot) {
     const std::vector<skin::SkinOption*> all = dots();
     std::optional<int> index;
     for (std::size_t i = 0; i < all.size(); ++i) {
         if (all[i]->name() == dot) index = static_cast<int>(i);
     }
-    if (!index) return false;
-    const std::optional<int> to = install::positionOfDot(*index);
-    if (!to) return true;
+    const std::optional<int> to = index ? install::positionOfDot(*index) : std::nullopt;
+    if (!to) return;
     m_slideTimer.start(m_intervalMs);
     if (m_animator) m_animator->Animate(m_position, *to, install::kFrameDelayMs);
     m_position = *to;
-    return true;
 }
 
-bool Slideshow::onDotClicked(const QString& dot) {
-    if (!dot.startsWith(QLatin1String(app::kRunningControls.dotPrefix))) return false;
+void Slideshow::onDotClicked(const QString& dot) {
+    if (!dot.startsWith(QLatin1String(app::kRunningControls.dotPrefix))) return;
     auto* option = m_window.find<skin::SkinOption>(dot);
     if (option && option->isSelected()) onDotSelected(dot);
-    return true;
 }

@@ -22,14 +22,14 @@ class Slideshow {
     // A new show from picture 1, with captions in the run's font and colour;
     // it moves on every intervalMs.
     void start(int intervalMs, const QString& fontName, const QColor& captionColour);
-    // The timer that moves the show stops; a slide under way ends.
+    // The timer that moves the show stops; a slide under way runs to its end.
     void stop();
     // The run's one-second helper timer.
     void enableHelperTimer(bool on);
     // A dot became selected, or a selected dot was clicked again (which only
-    // restarts the period); false for any control that is no dot.
-    bool onDotSelected(const QString& dot);
-    bool onDotClicked(const QString& dot);
+    // restarts the period); any other control is none of the show's business.
+    void onDotSelected(const QString& dot);
+    void onDotClicked(const QString& dot);
 
     // Pictures "skin/anima/<k>.png" in the skin.
     int pictureCount() const;

@@ -40,7 +40,7 @@ struct WindowServices {
     // Lets go of the single-instance lock.
     std::function<void()> releaseInstanceLock;
 
-    // The usage reporter, shared with the session.
+    // The usage reporter: the same sink the session and its runs report to.
     const EventSink& report() const { return session.run.report; }
 };
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -27,6 +28,8 @@ struct SessionServices {
     std::function<platform::ServiceStopResult(const std::string& name)> stopService;
     // The user's locale as the machine facts name it.
     std::function<std::string()> uiLocaleName;
+    // Where the running processes are listed.
+    std::filesystem::path processRoot = "/proc";
 };
 
 }  // namespace install

@@ -85,17 +85,21 @@ class SetupSession {
     // The package installs the product (rather than being the download).
     bool packageIsInstaller() const;
 
-    // The checks before a run, in order: no run going, the product not
-    // running, room on the folder's file system, the folder made, a folder
-    // free of renames pending for the next restart, then the product's
-    // service stopped.
-    RunCheck checkBeforeRun(const std::string& typedFolder);
+    // The Install press: what the user chose, as events.
+    void reportInstallPress(bool improvementPlan, int language,
+                            const std::string& typedFolder) const;
+    // The checks before a run and what they settle, in order: no run going,
+    // the product not running, room on the folder's file system, the folder
+    // made, a folder free of renames pending for the next restart (reported
+    // when it moves), then the product's service stopped.
+    RunCheck prepareRun(const std::string& typedFolder);
     // Starts a run into the folder the checks settled on; the view gets its
-    // calls from the run's thread.
-    void startRun(InstallView& view, int language, const std::string& installFolder);
+    // calls from the run's thread. False while a run is going.
+    bool startRun(InstallView& view, int language, const std::string& installFolder);
     bool runActive() const { return m_runActive; }
     // Waits for the run's thread; the last run's end, or nothing when no run
-    // was started.
+    // was started. A run may be waiting for its view: the view's thread
+    // calls this only once runActive() is false.
     std::optional<InstallRun::End> joinRun();
 
     // "First", or "Retry" once "Try again" was pressed.

@@ -1,6 +1,7 @@
 // The session's runs: the checks before one, its start and its end.
 #include <filesystem>
 
+#include "install/language_rules.h"
 #include "install/pre_install_checks.h"
 #include "install/setup_session.h"
 
@@ -30,10 +31,10 @@ RunCheck refused(RunCheck::Outcome outcome) {
 
 }  // namespace
 
-RunCheck SetupSession::checkBeforeRun(const std::string& typedFolder) {
+RunCheck SetupSession::prepareRun(const std::string& typedFolder) {
     using Outcome = RunCheck::Outcome;
     if (m_runActive) return refused(Outcome::RunGoing);
-    switch (productProcessState(m_product->Process_name)) {
+    switch (productProcessState(m_product->Process_name, m_services.processRoot)) {
         case ProcessState::Running:
             return refused(Outcome::ProductRunning);
         case ProcessState::Unknown:
@@ -56,6 +57,15 @@ RunCheck SetupSession::checkBeforeRun(const std::string& typedFolder) {
     return RunCheck{Outcome::Ready, folder};
 }
 
+void SetupSession::reportInstallPress(bool improvementPlan, int language,
+                                      const std::string& typedFolder) const {
+    report("DownloaderInfo00", "ClickInstall001");
+    report("Download", "2.DownStart");
+    report("Other", "ImprovementPlan", improvementPlan ? "Enable" : "Disabled");
+    report("Other", "SetLanguage", languageEventName(language));
+    if (typedFolder != defaultInstallRoot().string()) report("Other", "SetPath");
+}
+
 RunInput SetupSession::runInput(int language, const std::string& installFolder) const {
     RunInput input;
     input.product = m_product->copyRecord();
@@ -70,7 +80,8 @@ RunInput SetupSession::runInput(int language, const std::string& installFolder) 
     return input;
 }
 
-void SetupSession::startRun(InstallView& view, int language, const std::string& installFolder) {
+bool SetupSession::startRun(InstallView& view, int language, const std::string& installFolder) {
+    if (m_runActive) return false;
     if (m_worker.joinable()) m_worker.join();  // the last run has ended
     // Each run starts from the record's candidates; what it adds stays
     // visible to the advice link until the next run.
@@ -81,6 +92,7 @@ void SetupSession::startRun(InstallView& view, int language, const std::string& 
         m_lastEnd = run.run();
         m_runActive = false;
     });
+    return true;
 }
 
 std::optional<InstallRun::End> SetupSession::joinRun() {

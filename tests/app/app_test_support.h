@@ -25,6 +25,7 @@
 #include "skin/archive/embedded_skin.h"
 #include "skin/toolkit/skin_button.h"
 #include "support/event_recorder.h"
+#include "support/product_answer.h"
 #include "support/temp_dir.h"
 
 namespace apptest {
@@ -43,7 +44,6 @@ struct Harness {
     int quits = 0;
     int exits = 0;
     int lockReleases = 0;
-    std::vector<std::string> stoppedServices;
     std::vector<std::filesystem::path> shownFiles;
     std::vector<QString> plainMessages;
     std::vector<std::string> openedAddresses;
@@ -97,8 +97,7 @@ struct Harness {
             if (configAnswer) service->script({configAnswer, configAnswer, configAnswer});
             return std::make_unique<CConfigure>(id, language, site, service, dir / "tmp");
         };
-        s.session.stopService = [this](const std::string& name) {
-            stoppedServices.push_back(name);
+        s.session.stopService = [](const std::string&) {
             return platform::ServiceStopResult::NoService;
         };
         s.session.uiLocaleName = [] { return std::string("English_United States"); };
@@ -137,18 +136,6 @@ struct Harness {
         skinEdits[path] = text.replace(at, from.size(), to);
     }
 
-    // The product the configuration service names, with extra elements.
-    void answerWith(const std::string& extra) {
-        configAnswer =
-            "<Downloader><Downloader_id>135</Downloader_id><Site_id>124</Site_id>"
-            "<Software_name>Quornhaven Oskra</Software_name>"
-            "<Software_version>1.0.0.0</Software_version>"
-            "<Download_url>http://download.quornhaven.com/Brevantio_oskra.exe</Download_url>"
-            "<Extra_download_url>https://www.quornhaven.com/downloads/extra/"
-            "Brevantio_oskra.exe</Extra_download_url>" +
-            extra + "</Downloader>";
-    }
-
     std::unique_ptr<InstallUIMainWnd> start() {
         auto window = std::make_unique<InstallUIMainWnd>(services());
         EXPECT_TRUE(window->Create());
@@ -183,7 +170,9 @@ inline void processPending() {
 // A started window on show, with the start's events already taken.
 class ShownWindow : public testing::Test {
   protected:
-    void SetUp() override {
+    void SetUp() override { restart(); }
+    // Starts the window again, after the test changed the harness.
+    void restart() {
         window = harness.start();
         window->show();
         processPending();

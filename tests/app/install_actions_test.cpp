@@ -27,13 +27,6 @@ std::string ownExecutableName() {
 
 class InstallActions : public apptest::ShownWindow {
   protected:
-    // Starts the window again after the harness changed.
-    void restart() {
-        window = harness.start();
-        window->show();
-        apptest::processPending();
-        harness.takeEvents();
-    }
     void setInstallPath(const fs::path& path) {
         window->setControlText("install_file_path_edit", QString::fromStdString(path.string()));
     }
@@ -55,7 +48,8 @@ class InstallActions : public apptest::ShownWindow {
 };
 
 TEST_F(InstallActions, InstallReportsTheChoicesThenARunningProductRefusesTheRun) {
-    harness.answerWith("<Process_name>" + ownExecutableName() + "</Process_name>");
+    harness.configAnswer =
+        testsupport::productAnswer("<Process_name>" + ownExecutableName() + "</Process_name>");
     restart();
     setInstallPath(harness.dir / "apps");
     EXPECT_EQ(installRefusedWith(), message("AppExistDesText"));
@@ -108,7 +102,7 @@ TEST_F(InstallActions, StartLaunchesTheProductInItsFolderAndEndsTheProgram) {
     const fs::path folder = harness.dir / "apps" / "Quornhaven Oskra" / "bin";
     fs::create_directories(folder);
     fs::copy_file(QH_RECORDING_PROGRAM, folder / "oskra");
-    harness.answerWith("<Process_name>oskra</Process_name>");
+    harness.configAnswer = testsupport::productAnswer("<Process_name>oskra</Process_name>");
     harness.editLabel("Gif_duration", "3", "0");
     restart();
     setInstallPath(harness.dir / "apps");
@@ -129,7 +123,7 @@ TEST_F(InstallActions, StartLaunchesTheProductInItsFolderAndEndsTheProgram) {
 }
 
 TEST_F(InstallActions, AProductThatCannotStartLeavesTheShortcutHint) {
-    harness.answerWith("<Process_name>missing</Process_name>");
+    harness.configAnswer = testsupport::productAnswer("<Process_name>missing</Process_name>");
     restart();
     setInstallPath(harness.dir / "apps");
     // A product that asks for a newer .NET shows its own window: no waiting.

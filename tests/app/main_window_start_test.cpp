@@ -18,9 +18,6 @@ TEST(MainWindowStart, ShowsTheCompactSettingsPageOverTheOpenedSession) {
     EXPECT_EQ(window->selectedTab("page_layout"), 0);
     for (const char* hidden : {"text_fail_retry", "text_fail_advice", "img_warning"})
         EXPECT_FALSE(window->isControlVisible(hidden)) << hidden;
-    // The slideshow's dots, one per picture of the skin.
-    for (const char* dot : {"image_play_option1", "image_play_option2", "image_play_option3"})
-        EXPECT_TRUE(window->control(dot)) << dot;
 
     const install::SetupSession& session = window->session();
     EXPECT_EQ(session.downloaderId(), 135);

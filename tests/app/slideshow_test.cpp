@@ -3,6 +3,7 @@
 // keeps answering while a slide runs.
 #include <QImage>
 #include <QMetaObject>
+#include <future>
 
 #include "app/slideshow.h"
 #include "app_test_support.h"
@@ -14,6 +15,37 @@ namespace {
 using apptest::click;
 
 const QColor kGrey(74, 74, 74);
+
+QString shownIn(const skin::SkinWindow& window) {
+    return window.control("image_play")->backgroundImage();
+}
+
+// Pixels of the caption area of the first picture, in device pixels.
+QImage firstCaptionOf(skin::SkinWindow& window) {
+    const QPixmap first = window.images().pixmap("FirstFrame");
+    const qreal ratio = first.devicePixelRatio();
+    return first.toImage().copy(QRect(QPoint(30, 40) * ratio, QSize(590, 100) * ratio));
+}
+
+// Whether the caption area has a pixel of exactly this colour.
+bool hasInk(const QImage& area, const QColor& colour) {
+    for (int y = 0; y < area.height(); ++y) {
+        for (int x = 0; x < area.width(); ++x) {
+            if (area.pixelColor(x, y) == colour) return true;
+        }
+    }
+    return false;
+}
+
+// What the surface shows for frame n of the slide from one position to another.
+QString frame(int from, int to, int n) {
+    return SlideAnimator::pictureOnStrip(
+        install::frameOffset(*install::slideTransition(from, to, 3), n));
+}
+
+QString picture(int k) {
+    return SlideAnimator::pictureOnStrip((k - 1) * 650);
+}
 
 // The main window's layout with nothing but a slideshow behind it.
 class SlideshowWindow : public skin::SkinWindow {
@@ -39,16 +71,10 @@ class Slideshows : public testing::Test {
         apptest::processPending();
     }
     Slideshow& show() { return window->slideshow; }
-    QString shown() const { return window->control("image_play")->backgroundImage(); }
+    QString shown() const { return shownIn(*window); }
     bool dotSelected(const char* dot) const {
         return window->find<skin::SkinOption>(dot)->isSelected();
     }
-    // What the surface shows for frame n of the slide from one position to another.
-    static QString frame(int from, int to, int n) {
-        return SlideAnimator::pictureOnStrip(
-            install::frameOffset(*install::slideTransition(from, to, 3), n));
-    }
-    static QString picture(int k) { return SlideAnimator::pictureOnStrip((k - 1) * 650); }
     // Lets the running slide (about 1.25 s) finish.
     bool slideEnds() {
         return apptest::processUntil([this] { return !show().animator()->running(); });
@@ -56,12 +82,7 @@ class Slideshows : public testing::Test {
     void start(int intervalMs, const QColor& colour = kGrey) {
         show().start(intervalMs, "Microsoft YaHei", colour);
     }
-    // Pixels of the caption area of the first picture, in device pixels.
-    QImage firstCaption() {
-        const QPixmap first = window->images().pixmap("FirstFrame");
-        const qreal ratio = first.devicePixelRatio();
-        return first.toImage().copy(QRect(QPoint(30, 40) * ratio, QSize(590, 100) * ratio));
-    }
+    QImage firstCaption() { return firstCaptionOf(*window); }
 
     apptest::Harness harness;
     std::unique_ptr<SlideshowWindow> window;
@@ -134,16 +155,6 @@ TEST_F(Slideshows, TheWindowAnswersWhileASlideRuns) {
     ASSERT_TRUE(slideEnds());
 }
 
-// Whether the caption area has a pixel of exactly this colour.
-bool hasInk(const QImage& area, const QColor& colour) {
-    for (int y = 0; y < area.height(); ++y) {
-        for (int x = 0; x < area.width(); ++x) {
-            if (area.pixelColor(x, y) == colour) return true;
-        }
-    }
-    return false;
-}
-
 TEST_F(Slideshows, CaptionsTakeTheRunsColour) {
     window->setControlText("anima_text_1", "Recover deleted files");
     start(60000, kGrey);
@@ -179,6 +190,37 @@ TEST_F(Slideshows, ALineBreakMarkMakesTwoLines) {
     EXPECT_GT(oneLine, 0);
     EXPECT_GT(twoLines, oneLine * 3 / 2);
     EXPECT_EQ(area.size(), firstCaption().size());
+}
+
+using WindowSlideshow = apptest::ShownWindow;
+
+// The main window shows its slideshow while a run goes: from picture 1, in
+// the product's caption colour, and its dots answer.
+TEST_F(WindowSlideshow, RunsWhileARunGoes) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    harness.adjustRun = [released](install::RunServices& run) {
+        run.download = [released](const std::string&, const std::string&, IProgressReceiver&) {
+            released.wait();
+            return -1;
+        };
+    };
+    harness.configAnswer = testsupport::productAnswer("<Software_id>10</Software_id>");
+    restart();
+    window->setControlText("anima_text_1", "Recover deleted files");
+    window->setControlText("install_file_path_edit",
+                           QString::fromStdString((harness.dir / "apps").string()));
+    click(*window, "install_btn");
+    EXPECT_EQ(window->selectedTab("main_tablayout"), 1);
+    EXPECT_EQ(shownIn(*window), picture(1));
+    EXPECT_TRUE(window->find<skin::SkinOption>("image_play_option1")->isSelected());
+    EXPECT_TRUE(hasInk(firstCaptionOf(*window), Qt::white));
+    click(*window, "image_play_option3");
+    EXPECT_EQ(shownIn(*window), frame(1, 0, 1));
+
+    apptest::whenBoxShows([](MessageBoxWnd& box) { click(box, "btn_yes"); });
+    release.set_value();
+    EXPECT_EQ(window->WaitForRun(), install::InstallRun::End::DownloadFailed);
 }
 
 }  // namespace

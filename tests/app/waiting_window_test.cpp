@@ -22,15 +22,13 @@ fs::path installProduct(const apptest::Harness& harness) {
 class WaitingWindow : public apptest::ShownWindow {
   protected:
     // A window whose product is `processName` and whose skin waits `seconds`.
-    void restart(const std::string& processName, const std::string& seconds) {
-        harness.answerWith("<Process_name>" + processName + "</Process_name>");
+    void restartWith(const std::string& processName, const std::string& seconds) {
+        harness.configAnswer =
+            testsupport::productAnswer("<Process_name>" + processName + "</Process_name>");
         harness.editLabel("Gif_duration", "3", seconds);
-        window = harness.start();
-        window->show();
+        restart();
         window->setControlText("install_file_path_edit",
                                QString::fromStdString((harness.dir / "apps").string()));
-        apptest::processPending();
-        harness.takeEvents();
     }
     CAlientWnd* shownWaitingWindow() {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -43,7 +41,7 @@ class WaitingWindow : public apptest::ShownWindow {
 
 TEST_F(WaitingWindow, StartsTheProductLoopsItsFramesAndEndsTheProgram) {
     const fs::path folder = installProduct(harness);
-    restart("oskra", "1");
+    restartWith("oskra", "1");
     int framesWhileShown = 0;
     bool mainHidden = false;
     QTimer::singleShot(700, [&] {
@@ -67,7 +65,7 @@ TEST_F(WaitingWindow, StartsTheProductLoopsItsFramesAndEndsTheProgram) {
 }
 
 TEST_F(WaitingWindow, AProductThatCannotStartShowsTheHintAndEndsWithoutWaiting) {
-    restart("missing", "1000");  // a wait would outlast the test's time limit
+    restartWith("missing", "1000");  // a wait would outlast the test's time limit
     apptest::click(*window, "start_app");
     EXPECT_EQ(harness.plainMessages.size(), 1u);
     EXPECT_EQ(harness.exits, 1);
@@ -77,7 +75,7 @@ TEST_F(WaitingWindow, AProductThatCannotStartShowsTheHintAndEndsWithoutWaiting) 
 
 TEST_F(WaitingWindow, AltF4EndsTheProgramAtOnceWithTheCloseReported) {
     installProduct(harness);
-    restart("oskra", "1000");  // only the close can end it within the test's limit
+    restartWith("oskra", "1000");  // only the close can end it within the test's limit
     bool closed = false;
     QTimer::singleShot(200, [&] {
         if (CAlientWnd* waiting = shownWaitingWindow()) {
@@ -97,7 +95,7 @@ TEST(WaitingWindowDeathTest, TheProgramEndsWithCodeZeroAfterTheDuration) {
         {
             apptest::Harness harness;
             installProduct(harness);
-            harness.answerWith("<Process_name>oskra</Process_name>");
+            harness.configAnswer = testsupport::productAnswer("<Process_name>oskra</Process_name>");
             harness.editLabel("Gif_duration", "3", "1");
             app::WindowServices services = harness.services();
             services.exitProcess = [] { app::flushLogAndExit(); };

@@ -30,6 +30,7 @@ struct SessionFixture {
     std::vector<std::string> stoppedServices;
     std::optional<ProductInfo> productInfo;
     install::ScreenSize screen{1920, 1080, 1.0};
+    std::filesystem::path processRoot = "/proc";
     std::unique_ptr<install::SetupSession> session;
 
     install::SessionServices services() {
@@ -50,6 +51,7 @@ struct SessionFixture {
             return platform::ServiceStopResult::Done;
         };
         s.uiLocaleName = [] { return std::string("English_United States"); };
+        s.processRoot = processRoot;
         return s;
     }
 

@@ -15,6 +15,7 @@
 #include "session_test_support.h"
 #include "support/file_text.h"
 #include "support/log_lines.h"
+#include "support/product_answer.h"
 
 namespace {
 
@@ -28,17 +29,6 @@ using testing::ElementsAre;
 // The name this test program runs under: a "running product".
 std::string ownExecutableName() {
     return fs::read_symlink("/proc/self/exe").filename().string();
-}
-
-// A configuration answer with the shipped product's values, and extra elements.
-std::string answer(const std::string& extra) {
-    return "<Downloader><Downloader_id>135</Downloader_id><Site_id>124</Site_id>"
-           "<Software_name>Quornhaven Oskra</Software_name>"
-           "<Software_version>1.0.0.0</Software_version>"
-           "<Download_url>http://download.quornhaven.com/Brevantio_oskra.exe</Download_url>"
-           "<Extra_download_url>https://www.quornhaven.com/downloads/extra/"
-           "Brevantio_oskra.exe</Extra_download_url>" +
-           extra + "</Downloader>";
 }
 
 TEST(SetupSessionStart, WithoutTheServiceTheSkinLabelsMakeTheRecordAndTheLogGoesBesideIt) {
@@ -172,7 +162,10 @@ TEST(SetupSessionPaths, ThePackageIsWhereTheRunPutIt) {
         SCOPED_TRACE(c.extra);
         SessionFixture f;
         f.configAnswer =
-            answer(std::string("<Extra_download_url>") + c.extra + "</Extra_download_url>");
+            "<a><Download_url>http://download.quornhaven.com/Brevantio_oskra.exe</Download_url>"
+            "<Software_name>Quornhaven Oskra</Software_name>"
+            "<Software_version>1.0.0.0</Software_version><Extra_download_url>" +
+            std::string(c.extra) + "</Extra_download_url></a>";
         auto& session = f.open();
         EXPECT_EQ(session.packageIsInstaller(), c.installer);
         session.startRun(f.runs.view, 0, (f.runs.dir / "apps").string());
@@ -192,10 +185,11 @@ TEST(SetupSessionChecks, RefuseARunWithTheBoxThatSaysWhy) {
         Outcome outcome;
         std::optional<install::MessageKind> box;
     } cases[] = {
-        {"the product runs", answer("<Process_name>" + ownExecutableName() + "</Process_name>"),
+        {"the product runs",
+         testsupport::productAnswer("<Process_name>" + ownExecutableName() + "</Process_name>"),
          "apps", Outcome::ProductRunning, install::MessageKind::ProductRunning},
-        {"a file where the folder goes", answer(""), "a-file/apps", Outcome::FolderUnusable,
-         install::MessageKind::PathError},
+        {"a file where the folder goes", testsupport::productAnswer(""), "a-file/apps",
+         Outcome::FolderUnusable, install::MessageKind::PathError},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -203,12 +197,42 @@ TEST(SetupSessionChecks, RefuseARunWithTheBoxThatSaysWhy) {
         f.runs.dir.write("a-file", "not a folder");
         f.configAnswer = c.answer;
         auto& session = f.open();
-        const RunCheck check = session.checkBeforeRun((f.runs.dir / c.typed).string());
+        const RunCheck check = session.prepareRun((f.runs.dir / c.typed).string());
         EXPECT_EQ(check.outcome, c.outcome);
         EXPECT_FALSE(check.ready());
         EXPECT_EQ(check.box(), c.box);
-        EXPECT_FALSE(fs::exists(f.runs.dir / "apps"));
+        EXPECT_FALSE(fs::exists(session.installFolder((f.runs.dir / c.typed).string())));
         EXPECT_TRUE(f.stoppedServices.empty());
+    }
+}
+
+// Without a list of processes nobody can tell whether the product runs: no
+// run, and nothing to say about it.
+TEST(SetupSessionChecks, AnUnreadableProcessListRefusesSilently) {
+    SessionFixture f;
+    f.processRoot = f.runs.dir / "no-proc";
+    auto& session = f.open();
+    const RunCheck check = session.prepareRun((f.runs.dir / "apps").string());
+    EXPECT_EQ(check.outcome, RunCheck::Outcome::ProcessesUnreadable);
+    EXPECT_EQ(check.box(), std::nullopt);
+    EXPECT_FALSE(fs::exists(f.runs.dir / "apps"));
+}
+
+TEST(SetupSessionChecks, EachRefusalHasItsBoxOrNone) {
+    using Outcome = RunCheck::Outcome;
+    using install::MessageKind;
+    const std::pair<Outcome, std::optional<MessageKind>> cases[] = {
+        {Outcome::Ready, std::nullopt},
+        {Outcome::RunGoing, std::nullopt},
+        {Outcome::ProductRunning, MessageKind::ProductRunning},
+        {Outcome::ProcessesUnreadable, std::nullopt},
+        {Outcome::NoRoom, MessageKind::NoEnoughSpace},
+        {Outcome::FolderUnusable, MessageKind::PathError},
+    };
+    for (const auto& [outcome, box] : cases) {
+        const RunCheck check{outcome, {}};
+        EXPECT_EQ(check.box(), box) << static_cast<int>(outcome);
+        EXPECT_EQ(check.ready(), outcome == Outcome::Ready) << static_cast<int>(outcome);
     }
 }
 
@@ -219,7 +243,7 @@ TEST(SetupSessionChecks, TooLittleSpaceIsRefusedBeforeTheFolderIsMade) {
     const fs::path small = f.runs.dir / "small";
     fs::create_directories(small);
     ASSERT_EQ(mount("tmpfs", small.c_str(), "tmpfs", 0, "size=100m"), 0);
-    const RunCheck check = session.checkBeforeRun(small.string());
+    const RunCheck check = session.prepareRun(small.string());
     EXPECT_EQ(check.outcome, RunCheck::Outcome::NoRoom);
     EXPECT_EQ(check.box(), install::MessageKind::NoEnoughSpace);
     EXPECT_FALSE(fs::exists(small / "Quornhaven Oskra"));
@@ -235,7 +259,7 @@ TEST(SetupSessionChecks, PendingRenamesMoveTheRunToANumberedFolder) {
     ASSERT_TRUE(key->writeMultiString("PendingFileRenameOperations",
                                       {(apps / "Quornhaven Oskra" / "old.so").string()}));
     f.runs.events.clear();
-    const RunCheck check = session.checkBeforeRun(apps.string());
+    const RunCheck check = session.prepareRun(apps.string());
     EXPECT_TRUE(check.ready());
     EXPECT_EQ(check.installFolder, (apps / "Quornhaven Oskra 1").string());
     EXPECT_EQ(check.box(), std::nullopt);
@@ -248,9 +272,10 @@ TEST(SetupSessionChecks, TheProductsServiceIsStoppedOnceTheChecksPass) {
     for (const auto& [softwareId, stopped] : products) {
         SCOPED_TRACE(softwareId);
         SessionFixture f;
-        f.configAnswer = answer(std::string("<Software_id>") + softwareId + "</Software_id>");
+        f.configAnswer = testsupport::productAnswer(std::string("<Software_id>") + softwareId +
+                                                    "</Software_id>");
         auto& session = f.open();
-        EXPECT_TRUE(session.checkBeforeRun((f.runs.dir / "apps").string()).ready());
+        EXPECT_TRUE(session.prepareRun((f.runs.dir / "apps").string()).ready());
         EXPECT_EQ(f.stoppedServices, stopped);
     }
 }
@@ -292,9 +317,10 @@ TEST(SetupSessionRuns, ARunGoesOnItsOwnThreadAndNoSecondStartsBesideIt) {
     const std::string folder = (f.runs.dir / "apps" / "Quornhaven Oskra").string();
     session.startRun(f.runs.view, 1, folder);
     EXPECT_TRUE(session.runActive());
-    const RunCheck second = session.checkBeforeRun((f.runs.dir / "apps").string());
+    const RunCheck second = session.prepareRun((f.runs.dir / "apps").string());
     EXPECT_EQ(second.outcome, RunCheck::Outcome::RunGoing);
     EXPECT_EQ(second.box(), std::nullopt);
+    EXPECT_FALSE(session.startRun(f.runs.view, 0, folder));
 
     held.release();
     EXPECT_EQ(session.joinRun(), InstallRun::End::Installed);
@@ -379,7 +405,7 @@ TEST(SetupSessionLaunch, TheWaitComesFromTheSkinUnlessDotNetsCheckShowsAWindow) 
         SCOPED_TRACE(c.what);
         SessionFixture f;
         f.labelEdits["Gif_duration"] = c.waitLabel;
-        f.configAnswer = answer("<Process_name>oskra</Process_name>");
+        f.configAnswer = testsupport::productAnswer("<Process_name>oskra</Process_name>");
         const fs::path folder = f.runs.dir / "apps" / "Quornhaven Oskra";
         fs::create_directories(folder);
         std::ofstream(folder / "oskra") << "program";
@@ -403,7 +429,7 @@ TEST(SetupSessionLaunch, TheWaitComesFromTheSkinUnlessDotNetsCheckShowsAWindow) 
 
 TEST(SetupSessionLaunch, TheProductStartsInItsFolderOrSaysItCannot) {
     SessionFixture f;
-    f.configAnswer = answer("<Process_name>oskra</Process_name>");
+    f.configAnswer = testsupport::productAnswer("<Process_name>oskra</Process_name>");
     const fs::path folder = f.runs.dir / "apps" / "Quornhaven Oskra" / "bin";
     fs::create_directories(folder);
     fs::copy_file(QH_RECORDING_PROGRAM, folder / "oskra");

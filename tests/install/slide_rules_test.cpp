@@ -62,20 +62,12 @@ TEST(SlideRules, Captions) {
     EXPECT_EQ(install::captionText("plain"), "plain");
 }
 
-}  // namespace
-
-namespace {
-
 TEST(SlideRules, OneProductHasWhiteCaptions) {
     for (const auto& [softwareId, white] :
          {std::pair{10, true}, std::pair{0, false}, std::pair{6, false}, std::pair{105, false}}) {
         EXPECT_EQ(install::hasWhiteCaptions(softwareId), white) << softwareId;
     }
 }
-
-}  // namespace
-
-namespace {
 
 // This build's installer is an Inno Setup one, whose installs take longer.
 TEST(SlideRules, ThisBuildsSlidesMoveEverySevenSeconds) {

@@ -67,10 +67,12 @@ class SkinWindow : public QWidget {
 
     enum class Delivery {
         Queued,  // runs later, after everything queued before it
-        Waited,  // the caller waits until it has run (at once on the UI thread)
+        Waited,  // the caller waits until it has run
     };
-    // Runs `work` on the window's thread, in call order with all other work
-    // given to the window, from whichever thread calls.
+    // Runs `work` on the window's thread. From another thread, queued and
+    // waited work runs in call order. On the window's thread, waited work
+    // runs at once, ahead of work still queued. A thread that waits must not
+    // be one the window's thread waits for, or neither goes on.
     void onUiThread(std::function<void()> work, Delivery delivery = Delivery::Queued);
     // Starts or restarts timer `id`; onTimer(id) runs every `milliseconds`.
     void startSkinTimer(int id, int milliseconds);
