@@ -13,15 +13,6 @@
 #include "platform/desktop_shell.h"
 
 namespace app {
-namespace {
-
-DownloadLimits probeLimits() {
-    DownloadLimits limits;
-    limits.extraCaFile = base::settings().tlsExtraCa;
-    return limits;
-}
-
-}  // namespace
 
 install::RunServices processRunServices(const WindowServices& window) {
     install::RunServices run;
@@ -48,13 +39,13 @@ install::RunServices processRunServices(const WindowServices& window) {
             CLibcurlTool::postText(base::settings().exceptionUrl, body, response));
     };
     run.fetchPage = [](const std::string& address) {
-        CLibcurlTool tool(probeLimits());
+        CLibcurlTool tool;
         std::string page;
         tool.fetchPage(address, page);
         return page;
     };
     run.probeHeaders = [](const std::string& address) {
-        CLibcurlTool tool(probeLimits());
+        CLibcurlTool tool;
         std::string headers;
         return static_cast<int>(tool.fetchHeaders(address, headers));
     };

@@ -6,10 +6,8 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <string>
 
-#include "platform/ca_certificates.h"
+#include "base/tls_trust.h"
 #include "report/usage_event.h"
 
 struct DownloadLimits {
@@ -31,12 +29,8 @@ struct DownloadLimits {
     // task, so that a refusing server is not flooded with requests.
     std::chrono::milliseconds firstRetryPause{250};
     std::chrono::milliseconds longestRetryPause{8000};
-    // The system's certificate authorities for HTTPS, where the distribution
-    // keeps them; nothing leaves libcurl's built-in paths.
-    std::optional<platform::CaCertificates> caCertificates = platform::tlsCaCertificates();
-    // A PEM file of certificate authorities trusted for HTTPS besides the
-    // system store (test and demo servers); empty for none.
-    std::string extraCaFile;
+    // The certificate authorities trusted for HTTPS; the program's by default.
+    base::TlsTrust trust = base::TlsTrust::program();
 };
 
 struct DownloadEnvironment {
@@ -46,7 +40,6 @@ struct DownloadEnvironment {
     std::function<std::uint64_t()> tickCount;
     DownloadLimits limits;
 
-    // Events to CUsageReporter, the host's network test, the steady clock,
-    // the extra certificate authorities of the settings.
+    // Events to CUsageReporter, the host's network test, the steady clock.
     static DownloadEnvironment program();
 };

@@ -102,7 +102,7 @@ int CDownLoadImpl::SuperDownloadFile(const std::string& address, const std::stri
                                      const DownloadEnvironment& environment) {
     // Both stores the run relies on, in the log that the signature check
     // writes to later.
-    LOG(INFO) << " CA certificates: " << platform::describe(environment.limits.caCertificates)
+    LOG(INFO) << " CA certificates: " << platform::describe(environment.limits.trust.system)
               << "; for code signatures: "
               << platform::describe(platform::codeSigningCaCertificates());
     const bool cdn = isCdnAddress(address);

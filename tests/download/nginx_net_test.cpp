@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <functional>
 
+#include "base/settings.h"
 #include "download/download_impl.h"
+#include "download/libcurl_tool.h"
 #include "engine_test_support.h"
 #include "platform/ca_certificates.h"
 #include "support/log_lines.h"
@@ -21,13 +23,14 @@ constexpr const char* kLocations = R"(
         location /denied/ { return 403; }
         location /rangeless/ { max_ranges 0; }
         location /refusing/ { if ($http_range) { return 503; } }
+        location = /report { return 200 "received"; }
 )";
 
 class NginxDownload : public testing::Test {
   protected:
     void SetUp() override {
         if (!nginx.failure().empty()) GTEST_SKIP() << nginx.failure();
-        recorder.environment.limits.extraCaFile = nginx.caFile().string();
+        recorder.environment.limits.trust.extraCaFile = nginx.caFile().string();
     }
 
     std::string publish(const std::string& name, const std::string& bytes) {
@@ -91,22 +94,22 @@ TEST_F(NginxDownload, SystemAuthoritiesAreFoundWhereOtherDistributionsKeepThem) 
         SCOPED_TRACE(std::string(c.systemBundle) + " extra " + std::to_string(int(c.extra)));
         testsupport::TempDir root;
         if (*c.systemBundle != '\0') root.write(c.systemBundle, readFile(nginx.caFile()));
-        auto& limits = recorder.environment.limits;
-        limits.caCertificates = platform::findCaCertificates(noVariables, root.path());
+        auto& trust = recorder.environment.limits.trust;
+        trust.system = platform::findCaCertificates(noVariables, root.path());
         switch (c.extra) {
             case Extra::None:
-                limits.extraCaFile.clear();
+                trust.extraCaFile.clear();
                 break;
             case Extra::Unrelated: {
                 // A valid authority that did not sign the server's certificate.
                 const std::string make =
                     "bash '" QH_MAKE_TLS_CERTS "' '" + (root / "unrelated").string() + "'";
                 ASSERT_EQ(std::system(make.c_str()), 0);
-                limits.extraCaFile = (root / "unrelated" / "ca.pem").string();
+                trust.extraCaFile = (root / "unrelated" / "ca.pem").string();
                 break;
             }
             case Extra::ServersAuthority:
-                limits.extraCaFile = nginx.caFile().string();
+                trust.extraCaFile = nginx.caFile().string();
                 break;
         }
         std::filesystem::remove(target);
@@ -116,6 +119,31 @@ TEST_F(NginxDownload, SystemAuthoritiesAreFoundWhereOtherDistributionsKeepThem) 
             EXPECT_EQ(readFile(target), payload);
         }
     }
+}
+
+// One rule for every transfer: the exception report trusts what the
+// downloads trust, the further authorities of the settings included.
+TEST_F(NginxDownload, TheExceptionReportTrustsTheFurtherAuthoritiesOfTheSettings) {
+    const base::Settings saved = base::settings();
+    const struct {
+        const char* name;
+        bool serversAuthority;
+        CURLcode result;
+        const char* answer;
+    } cases[] = {
+        {"the server's authority in the further file", true, CURLE_OK, "received"},
+        {"the system store alone", false, CURLE_PEER_FAILED_VERIFICATION, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        base::Settings settings = saved;
+        settings.tlsExtraCa = c.serversAuthority ? nginx.caFile().string() : "";
+        base::overrideSettings(settings);
+        std::string response;
+        EXPECT_EQ(CLibcurlTool::postText(nginx.origin() + "/report", "a=1", response), c.result);
+        EXPECT_EQ(response, c.answer);
+    }
+    base::overrideSettings(saved);
 }
 
 TEST_F(NginxDownload, ARelativeRedirectLeadsToTheFile) {
