@@ -21,11 +21,8 @@ install::RunServices processRunServices(const WindowServices& window) {
                                             IProgressReceiver& progress) {
         DownloadEnvironment environment = DownloadEnvironment::program();
         environment.report = report;
-        // The facade reports to the one receiver of the process.
-        setProgressReceiver(&progress);
-        const int result = CDownLoadImpl::SuperDownloadFile(address, path, environment);
-        setProgressReceiver(nullptr);
-        return result;
+        environment.progress = &progress;
+        return CDownLoadImpl::SuperDownloadFile(address, path, environment);
     };
     run.checkMD5 = [](const std::string& path, const std::string& md5,
                       const std::string& md5Extra) {

@@ -1,6 +1,6 @@
 // What the download engine needs from its surroundings: where usage events
-// go, whether the network is alive, the clock, and its time limits. The
-// defaults are the program's; tests inject their own.
+// and progress go, whether the network is alive, the clock, and its time
+// limits. The defaults are the program's; tests inject their own.
 #pragma once
 
 #include <chrono>
@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "base/tls_trust.h"
+#include "download/progress_receiver.h"
 #include "report/usage_event.h"
 
 struct DownloadLimits {
@@ -16,7 +17,7 @@ struct DownloadLimits {
     std::chrono::milliseconds connectTimeout{3000};
     // The facade: no progress for this long sends "NoDownloadSpeed" ...
     std::chrono::milliseconds noSpeedEventAfter{3000};
-    // ... and for this long ends the download with -3.
+    // ... and for this long ends the download as stalled.
     std::chrono::milliseconds stallLimit{30000};
     // Pause between passes of the facade's monitor loop.
     std::chrono::milliseconds monitorInterval{20};
@@ -35,11 +36,14 @@ struct DownloadLimits {
 
 struct DownloadEnvironment {
     EventSink report;
+    // Where the facade reports progress; null drops it. Must outlive the download.
+    IProgressReceiver* progress = nullptr;
     std::function<bool()> networkAlive;
     // Milliseconds of a monotonic clock.
     std::function<std::uint64_t()> tickCount;
     DownloadLimits limits;
 
-    // Events to CUsageReporter, the host's network test, the steady clock.
+    // Events to CUsageReporter, no progress, the host's network test, the
+    // steady clock.
     static DownloadEnvironment program();
 };

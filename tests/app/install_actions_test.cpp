@@ -49,7 +49,7 @@ class InstallActions : public apptest::ShownWindow {
     void failDownloads() {
         harness.adjustRun = [](install::RunServices& run) {
             run.download = [](const std::string&, const std::string&, IProgressReceiver&) {
-                return -1;
+                return DownloadResult::Failed;
             };
         };
         window = harness.start();
@@ -194,7 +194,7 @@ TEST_F(InstallActions, TheProductsServiceIsStoppedBeforeTheRunStarts) {
     std::vector<std::string> stopped;
     harness.adjustRun = [](install::RunServices& run) {
         run.download = [](const std::string&, const std::string&, IProgressReceiver&) {
-            return -1;
+            return DownloadResult::Failed;
         };
     };
     const std::pair<std::int32_t, const char*> products[] = {

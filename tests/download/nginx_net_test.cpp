@@ -37,7 +37,7 @@ class NginxDownload : public testing::Test {
         www.write(name, bytes);
         return nginx.origin() + "/" + name;
     }
-    int download(const std::string& url) {
+    DownloadResult download(const std::string& url) {
         return CDownLoadImpl::SuperDownloadFile(url, target, recorder.environment);
     }
     std::vector<NginxRequest> requests(const std::string& method, const std::string& uri) {
@@ -56,7 +56,7 @@ class NginxDownload : public testing::Test {
 
 TEST_F(NginxDownload, HttpsOverHttp2IsByteIdentical) {
     const std::string payload = randomBytes(5 * 1048576 + 123, 1);
-    EXPECT_EQ(download(publish("pkg.bin", payload)), 1);
+    EXPECT_EQ(download(publish("pkg.bin", payload)), DownloadResult::Complete);
     EXPECT_EQ(readFile(target), payload);
     const auto ranged = requests("GET", "/pkg.bin");
     ASSERT_GE(ranged.size(), 5u);
@@ -76,14 +76,14 @@ enum class Extra { None, Unrelated, ServersAuthority };
 struct TrustCase {
     const char* systemBundle;  // below a fake root; "" for none
     Extra extra;
-    int expected;
+    DownloadResult expected;
 };
 const TrustCase kTrustCases[] = {
-    {"etc/pki/tls/certs/ca-bundle.crt", Extra::None, 1},
-    {"etc/ssl/ca-bundle.pem", Extra::None, 1},
-    {"", Extra::None, -1},
-    {"etc/pki/tls/certs/ca-bundle.crt", Extra::Unrelated, 1},
-    {"", Extra::ServersAuthority, 1},
+    {"etc/pki/tls/certs/ca-bundle.crt", Extra::None, DownloadResult::Complete},
+    {"etc/ssl/ca-bundle.pem", Extra::None, DownloadResult::Complete},
+    {"", Extra::None, DownloadResult::Failed},
+    {"etc/pki/tls/certs/ca-bundle.crt", Extra::Unrelated, DownloadResult::Complete},
+    {"", Extra::ServersAuthority, DownloadResult::Complete},
 };
 
 TEST_F(NginxDownload, SystemAuthoritiesAreFoundWhereOtherDistributionsKeepThem) {
@@ -115,7 +115,7 @@ TEST_F(NginxDownload, SystemAuthoritiesAreFoundWhereOtherDistributionsKeepThem) 
         std::filesystem::remove(target);
         std::filesystem::remove(target + ".xml");
         EXPECT_EQ(download(url), c.expected);
-        if (c.expected == 1) {
+        if (c.expected == DownloadResult::Complete) {
             EXPECT_EQ(readFile(target), payload);
         }
     }
@@ -149,7 +149,7 @@ TEST_F(NginxDownload, TheExceptionReportTrustsTheFurtherAuthoritiesOfTheSettings
 TEST_F(NginxDownload, ARelativeRedirectLeadsToTheFile) {
     const std::string payload = randomBytes(2 * 1048576 + 5, 2);
     publish("pkg.bin", payload);
-    EXPECT_EQ(download(nginx.origin() + "/moved.bin"), 1);
+    EXPECT_EQ(download(nginx.origin() + "/moved.bin"), DownloadResult::Complete);
     EXPECT_EQ(readFile(target), payload);
     EXPECT_FALSE(requests("HEAD", "/moved.bin").empty());
     EXPECT_FALSE(requests("GET", "/pkg.bin").empty());
@@ -189,10 +189,10 @@ TEST_P(LeftoverState, NeverEndsInWrongBytes) {
     const std::string url = publish("pkg.bin", payload);
     // Every case but the stale file starts from a complete earlier run.
     if (std::string(GetParam().name) != "older_longer_file") {
-        ASSERT_EQ(download(url), 1);
+        ASSERT_EQ(download(url), DownloadResult::Complete);
     }
     GetParam().leave(target, payload);
-    EXPECT_EQ(download(url), 1);
+    EXPECT_EQ(download(url), DownloadResult::Complete);
     EXPECT_EQ(readFile(target), payload);
 }
 
@@ -202,11 +202,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, LeftoverState, testing::ValuesIn(leftoverCases()
 TEST_F(NginxDownload, ANewBuildOnTheServerIsNeverMixedWithTheOld) {
     const std::string older = randomBytes(3 * 1048576 + 1, 4);
     const std::string url = publish("pkg.bin", older);
-    ASSERT_EQ(download(url), 1);
+    ASSERT_EQ(download(url), DownloadResult::Complete);
     const std::string newer = randomBytes(4 * 1048576 + 999, 5);
     publish("pkg.bin", newer);
     testsupport::LogLines log;
-    EXPECT_EQ(download(url), 1);
+    EXPECT_EQ(download(url), DownloadResult::Complete);
     EXPECT_EQ(readFile(target), newer);
     EXPECT_TRUE(log.has(" taskinfo file error"));
 }
@@ -218,7 +218,7 @@ TEST_F(NginxDownload, TemporaryResumeFilesOfACrashAreRemoved) {
     // Not the temporary pattern: names that only begin alike.
     const auto unrelated = {local.write("pkg.bin.xml.bak", "keep"),
                             local.write("pkg.bin.xml.aB3xY9z", "keep")};
-    EXPECT_EQ(download(url), 1);
+    EXPECT_EQ(download(url), DownloadResult::Complete);
     EXPECT_FALSE(std::filesystem::exists(leftover));
     for (const auto& file : unrelated) EXPECT_TRUE(std::filesystem::exists(file)) << file;
     EXPECT_EQ(readFile(target), payload);
@@ -229,7 +229,7 @@ TEST_F(NginxDownload, AnErrorPageIsNeverTakenForThePackage) {
     for (const std::string uri : {"/denied/pkg.bin", "/missing.bin"}) {
         SCOPED_TRACE(uri);
         target = (local / uri.substr(uri.rfind('/') + 1)).string() + ".out";
-        EXPECT_EQ(download(nginx.origin() + uri), -1);
+        EXPECT_EQ(download(nginx.origin() + uri), DownloadResult::Failed);
         // Five probes and no ranged request.
         EXPECT_EQ(requests("HEAD", uri).size(), 5u);
         EXPECT_TRUE(requests("GET", uri).empty());
@@ -242,7 +242,7 @@ TEST_F(NginxDownload, RefusedRangesAreAskedAgainOnlyAfterGrowingPauses) {
     const std::string url = publish("refusing/pkg.bin", randomBytes(3 * 1048576, 8));
     // Ends by the stall rule; without pauses the three tasks would have been
     // asked for thousands of times by then.
-    EXPECT_EQ(download(url), -3);
+    EXPECT_EQ(download(url), DownloadResult::Stalled);
     const auto refused = requests("GET", "/refusing/pkg.bin");
     EXPECT_GE(refused.size(), 3u);
     EXPECT_LE(refused.size(), 3u * 5u);
@@ -253,7 +253,7 @@ TEST_F(NginxDownload, ARangeIgnoringServerGivesTheWholeFileOnOneConnection) {
     const std::string payload = randomBytes(4 * 1048576 + 7, 10);
     const std::string url = publish("rangeless/pkg.bin", payload);
     testsupport::LogLines log;
-    EXPECT_EQ(download(url), 1);
+    EXPECT_EQ(download(url), DownloadResult::Complete);
     EXPECT_EQ(readFile(target), payload);
     EXPECT_TRUE(log.has(" Server ignores ranges, one connection for the whole file"));
     const auto wholeFileAnswers = [this] {
@@ -269,7 +269,7 @@ TEST_F(NginxDownload, ARangeIgnoringServerGivesTheWholeFileOnOneConnection) {
     // A later run cannot resume such a download: it starts over, at once on
     // one connection.
     const std::size_t before = requests("GET", "/rangeless/pkg.bin").size();
-    EXPECT_EQ(download(url), 1);
+    EXPECT_EQ(download(url), DownloadResult::Complete);
     EXPECT_EQ(readFile(target), payload);
     EXPECT_TRUE(log.has(" Server ignores ranges, the download starts over"));
     EXPECT_EQ(requests("GET", "/rangeless/pkg.bin").size(), before + 1);
