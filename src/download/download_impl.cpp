@@ -56,7 +56,7 @@ void reportProgress(const DownloadEnvironment& environment, std::int64_t downloa
     if (environment.progress != nullptr) environment.progress->UpdateProgress(downloaded, total);
 }
 
-// Watches a running download until the driver stops by itself (nothing) or
+// Watches a running download until the driver stops by itself (no result) or
 // a stop rule fires (its result).
 std::optional<DownloadResult> monitor(CDownloader& downloader, bool cdn, SpeedRange& speeds,
                                       const DownloadEnvironment& environment) {
