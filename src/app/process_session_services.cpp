@@ -20,12 +20,6 @@ namespace {
 // A service that does not stop is left to itself after this.
 constexpr auto kServiceStopLimit = std::chrono::seconds(30);
 
-DownloadLimits probeLimits() {
-    DownloadLimits limits;
-    limits.extraCaFile = base::settings().tlsExtraCa;
-    return limits;
-}
-
 install::RunServices processRunServices(const std::shared_ptr<const skin::SkinPackage>& skin) {
     install::RunServices run;
     run.report = reporterSink();
@@ -33,11 +27,8 @@ install::RunServices processRunServices(const std::shared_ptr<const skin::SkinPa
                                          IProgressReceiver& progress) {
         DownloadEnvironment environment = DownloadEnvironment::program();
         environment.report = report;
-        // The facade reports to the one receiver of the process.
-        setProgressReceiver(&progress);
-        const int result = CDownLoadImpl::SuperDownloadFile(address, path, environment);
-        setProgressReceiver(nullptr);
-        return result;
+        environment.progress = &progress;
+        return CDownLoadImpl::SuperDownloadFile(address, path, environment);
     };
     run.checkMD5 = [](const std::string& path, const std::string& md5,
                       const std::string& md5Extra) {
@@ -51,13 +42,13 @@ install::RunServices processRunServices(const std::shared_ptr<const skin::SkinPa
             CLibcurlTool::postText(base::settings().exceptionUrl, body, response));
     };
     run.fetchPage = [](const std::string& address) {
-        CLibcurlTool tool(probeLimits());
+        CLibcurlTool tool;
         std::string page;
         tool.fetchPage(address, page);
         return page;
     };
     run.probeHeaders = [](const std::string& address) {
-        CLibcurlTool tool(probeLimits());
+        CLibcurlTool tool;
         std::string headers;
         return static_cast<int>(tool.fetchHeaders(address, headers));
     };

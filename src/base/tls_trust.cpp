@@ -7,6 +7,8 @@
 #include <sstream>
 #include <utility>
 
+#include "base/settings.h"
+
 namespace base {
 
 namespace {
@@ -41,8 +43,13 @@ std::optional<std::string> combinedBundle(const std::filesystem::path& systemFil
 
 }  // namespace
 
-CURLcode trustCertificates(CURL* handle, const std::optional<platform::CaCertificates>& system,
-                           const std::string& extraCaFile) {
+TlsTrust TlsTrust::program() {
+    return TlsTrust{platform::tlsCaCertificates(), settings().tlsExtraCa};
+}
+
+CURLcode trustCertificates(CURL* handle, const TlsTrust& trust) {
+    const auto& system = trust.system;
+    const std::string& extraCaFile = trust.extraCaFile;
     if (system && !system->directory.empty()) {
         const CURLcode result = curl_easy_setopt(handle, CURLOPT_CAPATH, system->directory.c_str());
         if (result != CURLE_OK) return result;

@@ -12,9 +12,18 @@
 
 namespace base {
 
-// Sets the handle's CA bundle and folder. Without system certificates
-// libcurl's built-in paths stay in force.
-CURLcode trustCertificates(CURL* handle, const std::optional<platform::CaCertificates>& system,
-                           const std::string& extraCaFile = {});
+struct TlsTrust {
+    // Without system certificates libcurl's built-in paths stay in force.
+    std::optional<platform::CaCertificates> system;
+    // A PEM file of authorities trusted besides the system's; empty for none.
+    std::string extraCaFile;
+
+    // What every transfer of the program trusts: the system store and the
+    // further authorities of the settings (QH_TLS_EXTRA_CA).
+    static TlsTrust program();
+};
+
+// Sets the handle's CA bundle and folder.
+CURLcode trustCertificates(CURL* handle, const TlsTrust& trust);
 
 }  // namespace base

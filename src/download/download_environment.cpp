@@ -1,6 +1,5 @@
 #include "download/download_environment.h"
 
-#include "base/settings.h"
 #include "platform/network.h"
 #include "report/usage_reporter.h"
 
@@ -13,6 +12,5 @@ DownloadEnvironment DownloadEnvironment::program() {
         return static_cast<std::uint64_t>(
             std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
     };
-    environment.limits.extraCaFile = base::settings().tlsExtraCa;
     return environment;
 }

@@ -1,15 +1,14 @@
 // What the download engine needs from its surroundings: where usage events
-// go, whether the network is alive, the clock, and its time limits. The
-// defaults are the program's; tests inject their own.
+// and progress go, whether the network is alive, the clock, and its time
+// limits. The defaults are the program's; tests inject their own.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <optional>
-#include <string>
 
-#include "platform/ca_certificates.h"
+#include "base/tls_trust.h"
+#include "download/progress_receiver.h"
 #include "report/usage_event.h"
 
 struct DownloadLimits {
@@ -18,7 +17,7 @@ struct DownloadLimits {
     std::chrono::milliseconds connectTimeout{3000};
     // The facade: no progress for this long sends "NoDownloadSpeed" ...
     std::chrono::milliseconds noSpeedEventAfter{3000};
-    // ... and for this long ends the download with -3.
+    // ... and for this long ends the download as stalled.
     std::chrono::milliseconds stallLimit{30000};
     // Pause between passes of the facade's monitor loop.
     std::chrono::milliseconds monitorInterval{20};
@@ -31,22 +30,20 @@ struct DownloadLimits {
     // task, so that a refusing server is not flooded with requests.
     std::chrono::milliseconds firstRetryPause{250};
     std::chrono::milliseconds longestRetryPause{8000};
-    // The system's certificate authorities for HTTPS, where the distribution
-    // keeps them; nothing leaves libcurl's built-in paths.
-    std::optional<platform::CaCertificates> caCertificates = platform::tlsCaCertificates();
-    // A PEM file of certificate authorities trusted for HTTPS besides the
-    // system store (test and demo servers); empty for none.
-    std::string extraCaFile;
+    // The certificate authorities trusted for HTTPS; the program's by default.
+    base::TlsTrust trust = base::TlsTrust::program();
 };
 
 struct DownloadEnvironment {
     EventSink report;
+    // Where the facade reports progress; null drops it. Must outlive the download.
+    IProgressReceiver* progress = nullptr;
     std::function<bool()> networkAlive;
     // Milliseconds of a monotonic clock.
     std::function<std::uint64_t()> tickCount;
     DownloadLimits limits;
 
-    // Events to CUsageReporter, the host's network test, the steady clock,
-    // the extra certificate authorities of the settings.
+    // Events to CUsageReporter, no progress, the host's network test, the
+    // steady clock.
     static DownloadEnvironment program();
 };

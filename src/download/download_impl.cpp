@@ -4,11 +4,11 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "download/cdn_address.h"
 #include "download/downloader.h"
-#include "download/progress_receiver.h"
 #include "platform/ca_certificates.h"
 
 namespace {
@@ -51,16 +51,21 @@ void reportStatistics(const CDownloader& downloader, bool cdn, const SpeedRange&
     LOG(INFO) << " Download speed range " << minimum << " - " << maximum;
 }
 
-// Watches a running download until the driver stops by itself (0) or a stop
-// rule fires (its result).
-int monitor(CDownloader& downloader, bool cdn, SpeedRange& speeds,
-            const DownloadEnvironment& environment) {
+void reportProgress(const DownloadEnvironment& environment, std::int64_t downloaded,
+                    std::int64_t total) {
+    if (environment.progress != nullptr) environment.progress->UpdateProgress(downloaded, total);
+}
+
+// Watches a running download until the driver stops by itself (no result) or
+// a stop rule fires (its result).
+std::optional<DownloadResult> monitor(CDownloader& downloader, bool cdn, SpeedRange& speeds,
+                                      const DownloadEnvironment& environment) {
     const auto& limits = environment.limits;
     std::int64_t lastBytes = 0;
     auto lastTick = static_cast<std::int64_t>(environment.tickCount());
     bool noSpeedSent = false;
     for (;;) {
-        if (!environment.networkAlive()) return -2;
+        if (!environment.networkAlive()) return DownloadResult::NoNetwork;
         const DownloadInfo info = downloader.info();
         const auto tick = static_cast<std::int64_t>(info.tick);
         if (info.downloaded > lastBytes) {
@@ -77,15 +82,15 @@ int monitor(CDownloader& downloader, bool cdn, SpeedRange& speeds,
                 environment.report({"DownloaderInfo00", "NoDownloadSpeed", ""});
                 noSpeedSent = true;
             }
-            if (idle >= limits.stallLimit.count()) return -3;
+            if (idle >= limits.stallLimit.count()) return DownloadResult::Stalled;
         }
         const std::int64_t segments = downloader.tasksCount();
         if (cdn && info.requestTimes > 3 * segments) {
             LOG(INFO) << " ---cdn fail:" << info.requestTimes << " > 3 * " << segments;
-            return -4;
+            return DownloadResult::CdnOverused;
         }
-        if (downloader.state() == CDownloader::Stopping) return 0;
-        reportProgress(info.downloaded, downloader.contentLength());
+        if (downloader.state() == CDownloader::Stopping) return std::nullopt;
+        reportProgress(environment, info.downloaded, downloader.contentLength());
         // Polling on a short sleep keeps the observable timings without
         // spinning a core.
         std::this_thread::sleep_for(limits.monitorInterval);
@@ -94,15 +99,17 @@ int monitor(CDownloader& downloader, bool cdn, SpeedRange& speeds,
 
 }  // namespace
 
-int CDownLoadImpl::SuperDownloadFile(const std::string& address, const std::string& localPath) {
+DownloadResult CDownLoadImpl::SuperDownloadFile(const std::string& address,
+                                                const std::string& localPath) {
     return SuperDownloadFile(address, localPath, DownloadEnvironment::program());
 }
 
-int CDownLoadImpl::SuperDownloadFile(const std::string& address, const std::string& localPath,
-                                     const DownloadEnvironment& environment) {
+DownloadResult CDownLoadImpl::SuperDownloadFile(const std::string& address,
+                                                const std::string& localPath,
+                                                const DownloadEnvironment& environment) {
     // Both stores the run relies on, in the log that the signature check
     // writes to later.
-    LOG(INFO) << " CA certificates: " << platform::describe(environment.limits.caCertificates)
+    LOG(INFO) << " CA certificates: " << platform::describe(environment.limits.trust.system)
               << "; for code signatures: "
               << platform::describe(platform::codeSigningCaCertificates());
     const bool cdn = isCdnAddress(address);
@@ -110,22 +117,22 @@ int CDownLoadImpl::SuperDownloadFile(const std::string& address, const std::stri
     if (downloader.downloadInit("Download") != errorcode::Success) {
         downloader.stop();
         downloader.join();
-        return -1;
+        return DownloadResult::Failed;
     }
     downloader.start();
     SpeedRange speeds;
-    const int stopped = monitor(downloader, cdn, speeds, environment);
+    const auto stopped = monitor(downloader, cdn, speeds, environment);
     downloader.stop();
     downloader.join();
-    if (stopped != 0) return stopped;
+    if (stopped) return *stopped;
 
     downloader.updateInfo();
     const std::int64_t contentLength = downloader.contentLength();
-    if (downloader.info().downloaded < contentLength) return -1;
+    if (downloader.info().downloaded < contentLength) return DownloadResult::Failed;
     if (!downloader.started()) {
-        reportProgress(contentLength, contentLength);
-        return 1;
+        reportProgress(environment, contentLength, contentLength);
+        return DownloadResult::Complete;
     }
     reportStatistics(downloader, cdn, speeds, environment);
-    return 1;
+    return DownloadResult::Complete;
 }

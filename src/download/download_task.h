@@ -10,16 +10,17 @@ inline constexpr std::int64_t kSegmentSize = 1048576;
 // position sum far from overflow, whatever a server or a resume file says.
 inline constexpr std::int64_t kMaxContentLength = std::int64_t{1} << 40;
 
-enum TaskState : std::int32_t {
-    TaskNew = 0,
-    TaskFinished = 1,
-    TaskAttempted = 2,
-    TaskAssigned = 3,
+// Where a task stands; the resume file keeps the numbers.
+enum class TaskState : std::int32_t {
+    New = 0,        // not requested yet
+    Finished = 1,   // its last byte confirmed in the file by a worker
+    Attempted = 2,  // a request ended, complete or not
+    Assigned = 3,   // handed to a worker
 };
 
 struct Task {
     // Written by the worker holding the task, read by the driver.
-    std::atomic<std::int32_t> TaskStatus{TaskNew};
+    std::atomic<TaskState> TaskStatus{TaskState::New};
     std::int32_t TaskId = 0;
 };
 

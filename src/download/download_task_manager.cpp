@@ -138,7 +138,7 @@ std::int64_t CDownloadTaskManager::addDownloadTime(std::uint32_t milliseconds) {
 
 bool CDownloadTaskManager::allTasksFinished() const {
     return std::all_of(allTasks().begin(), allTasks().end(),
-                       [](const auto& task) { return task->TaskStatus == TaskFinished; });
+                       [](const auto& task) { return task->TaskStatus == TaskState::Finished; });
 }
 
 std::int64_t CDownloadTaskManager::downloadedBytes() const {

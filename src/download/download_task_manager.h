@@ -14,7 +14,8 @@
 struct TaskSnapshot {
     std::int64_t StartPos, EndPos, DownloadedPos;
     std::string RemotePath, LocalPath;
-    std::int32_t TaskStatus, TaskId, RequestTimes;
+    TaskState TaskStatus;
+    std::int32_t TaskId, RequestTimes;
 };
 
 class CDownloadTaskManager : public CTaskManager {

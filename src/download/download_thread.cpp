@@ -22,7 +22,7 @@ int CDownloadThread::run() {
     DownloadTask* task = currentTask();
     // A complete segment is only confirmed here, never by a transfer's result.
     if (task->DownloadedPos.load() == task->EndPos) {
-        task->TaskStatus.store(TaskFinished);
+        task->TaskStatus.store(TaskState::Finished);
         return 1;
     }
     // Without ranges there is no going on from the middle: start over.
@@ -40,7 +40,7 @@ int CDownloadThread::run() {
     if (to > from) ::sync_file_range(fileno(m_file), from, to - from, SYNC_FILE_RANGE_WRITE);
     task->RequestTimes.fetch_add(1);
     judgeRequest(*task, from);
-    task->TaskStatus.store(TaskAttempted);
+    task->TaskStatus.store(TaskState::Attempted);
     return 1;
 }
 

@@ -10,7 +10,8 @@
 #include <functional>
 #include <limits>
 
-#include "base/tls_trust.h"
+#include "base/text_sink.h"
+#include "base/transfer_handle.h"
 #include "download/download_task.h"
 #include "download/response_headers.h"
 
@@ -19,7 +20,6 @@ namespace {
 constexpr const char* kUserAgent =
     "User-Agent:Mozilla/5.0 (Windows NT 6.1; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
     "Chrome/62.0.3202.75 Safari/537.36";
-constexpr const char* kWebProtocols = "http,https";
 constexpr long kMaxRedirects = 5;
 constexpr std::size_t kHeaderLimit = 2000;
 constexpr std::size_t kPageLimit = 200000;
@@ -47,17 +47,10 @@ class OptionSetter {
     CURLcode m_result = CURLE_OK;
 };
 
-// Protocols, redirect bound and TLS checks shared by every transfer.
-void setSafetyOptions(OptionSetter& set, const DownloadLimits& limits) {
-    set(CURLOPT_NOSIGNAL, 1L);
+// The engine's redirect bound and the program's preparation of every transfer.
+void setSafetyOptions(OptionSetter& set, const base::TlsTrust& trust) {
     set(CURLOPT_MAXREDIRS, kMaxRedirects);
-    set(CURLOPT_PROTOCOLS_STR, kWebProtocols);
-    set(CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols);
-    set(CURLOPT_SSL_VERIFYPEER, 1L);
-    set(CURLOPT_SSL_VERIFYHOST, 2L);
-    set.apply([&limits](CURL* handle) {
-        return base::trustCertificates(handle, limits.caCertificates, limits.extraCaFile);
-    });
+    set.apply([&trust](CURL* handle) { return base::prepareTransfer(handle, trust); });
 }
 
 void setLimits(OptionSetter& set, const DownloadLimits& limits) {
@@ -74,31 +67,10 @@ void setStreamLimits(OptionSetter& set, const DownloadLimits& limits) {
     set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
 }
 
-struct TextSink {
-    std::string* text;
-    std::size_t limit;
-};
-
-// Keeps the first `limit` bytes but accepts everything, so the transfer ends normally.
-std::size_t appendText(char* data, std::size_t size, std::size_t count, void* sink) {
-    auto& target = *static_cast<TextSink*>(sink);
-    const std::size_t received = size * count;
-    const std::size_t room = target.limit - std::min(target.limit, target.text->size());
-    target.text->append(data, std::min(received, room));
-    return received;
-}
-
 CURLcode performLogged(CURL* handle, const OptionSetter& set) {
     const CURLcode code = set.result() == CURLE_OK ? curl_easy_perform(handle) : set.result();
     if (code != CURLE_OK) CLibcurlTool::figureError(code);
     return code;
-}
-
-// libcurl's global set-up must run once before any handle is made.
-CURL* newHandle() {
-    static std::once_flag globalInit;
-    std::call_once(globalInit, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-    return curl_easy_init();
 }
 
 CURL* freshHandle(CURL* handle) {
@@ -200,11 +172,7 @@ std::size_t downloadFunc(char* data, std::size_t size, std::size_t count, void* 
 }
 
 CLibcurlTool::CLibcurlTool(const DownloadLimits& limits)
-    : m_handle(newHandle()), m_limits(limits) {}
-
-CLibcurlTool::~CLibcurlTool() {
-    curl_easy_cleanup(m_handle);
-}
+    : m_handle(base::newTransferHandle()), m_limits(limits) {}
 
 CURLcode CLibcurlTool::httpDownloadContent(const std::string& address, std::int64_t firstByte,
                                            std::int64_t lastByte, SegmentSink& sink) {
@@ -216,7 +184,7 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& address, std::int6
     request.firstByte = firstByte;
     request.nextPos = firstByte;
     curl_slist* headers = curl_slist_append(nullptr, kUserAgent);
-    OptionSetter set(freshHandle(m_handle));
+    OptionSetter set(freshHandle(m_handle.get()));
     set(CURLOPT_HTTPHEADER, headers);
     set(CURLOPT_URL, address.c_str());
     // A server that ignores ranges gets a plain request for the whole file.
@@ -233,15 +201,15 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& address, std::int6
     } else {
         setLimits(set, m_limits);
     }
-    setSafetyOptions(set, m_limits);
-    const CURLcode code = performLogged(m_handle, set);
+    setSafetyOptions(set, m_limits.trust);
+    const CURLcode code = performLogged(m_handle.get(), set);
     curl_slist_free_all(headers);
     return code;
 }
 
 long CLibcurlTool::responseCode() const {
     long status = 0;
-    curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(m_handle.get(), CURLINFO_RESPONSE_CODE, &status);
     return status;
 }
 
@@ -256,39 +224,35 @@ CURLcode CLibcurlTool::fetchPage(const std::string& address, std::string& page) 
 CURLcode CLibcurlTool::fetchText(const std::string& address, std::string& text, std::size_t limit,
                                  bool headersOnly) {
     text.clear();
-    TextSink sink{&text, limit};
-    OptionSetter set(freshHandle(m_handle));
+    base::TextSink sink{&text, limit, base::OverLimit::Drop};
+    OptionSetter set(freshHandle(m_handle.get()));
     set(CURLOPT_URL, address.c_str());
     if (headersOnly) {
         set(CURLOPT_NOBODY, 1L);
         set(CURLOPT_HEADER, 1L);
     }
-    set(CURLOPT_WRITEFUNCTION, appendText);
+    set(CURLOPT_WRITEFUNCTION, base::appendToText);
     set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
     set(CURLOPT_FOLLOWLOCATION, 1L);
     setLimits(set, m_limits);
-    setSafetyOptions(set, m_limits);
-    return performLogged(m_handle, set);
+    setSafetyOptions(set, m_limits.trust);
+    return performLogged(m_handle.get(), set);
 }
 
 CURLcode CLibcurlTool::postText(const std::string& address, const std::string& body,
                                 std::string& response) {
-    CURL* handle = newHandle();
-    if (handle == nullptr) return CURLE_FAILED_INIT;
-    TextSink sink{&response, std::numeric_limits<std::size_t>::max()};
-    OptionSetter set(handle);
+    const base::TransferHandle handle = base::newTransferHandle();
+    if (!handle) return CURLE_FAILED_INIT;
+    base::TextSink sink{&response, std::numeric_limits<std::size_t>::max(), base::OverLimit::Drop};
+    OptionSetter set(handle.get());
     set(CURLOPT_URL, address.c_str());
     set(CURLOPT_POST, 1L);
     set(CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
     set(CURLOPT_POSTFIELDS, body.c_str());
-    set(CURLOPT_WRITEFUNCTION, appendText);
+    set(CURLOPT_WRITEFUNCTION, base::appendToText);
     set(CURLOPT_WRITEDATA, static_cast<void*>(&sink));
     set(CURLOPT_CONNECTTIMEOUT, kPostConnectTimeoutSeconds);
     set(CURLOPT_TIMEOUT, kPostTimeoutSeconds);
-    // The report goes to the maker's own service: the system's authorities,
-    // never a test server's.
-    setSafetyOptions(set, DownloadLimits{});
-    const CURLcode code = performLogged(handle, set);
-    curl_easy_cleanup(handle);
-    return code;
+    setSafetyOptions(set, base::TlsTrust::program());
+    return performLogged(handle.get(), set);
 }

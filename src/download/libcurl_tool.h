@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/transfer_handle.h"
 #include "download/download_environment.h"
 
 struct DownloadTask;
@@ -27,9 +28,6 @@ std::mutex& downloadFileMutex();
 class CLibcurlTool {
   public:
     explicit CLibcurlTool(const DownloadLimits& limits = {});
-    ~CLibcurlTool();
-    CLibcurlTool(const CLibcurlTool&) = delete;
-    CLibcurlTool& operator=(const CLibcurlTool&) = delete;
 
     // Fetches bytes firstByte..lastByte of address into the sink's file at
     // the task's DownloadedPos. Only a 206 answer whose Content-Range starts
@@ -45,7 +43,8 @@ class CLibcurlTool {
     CURLcode fetchHeaders(const std::string& address, std::string& headers);
     // The start of the response body, cut to 200000 bytes.
     CURLcode fetchPage(const std::string& address, std::string& page);
-    // A form POST on a handle of its own; the answer is appended to response.
+    // A form POST on a handle of its own, trusting what every transfer of the
+    // program trusts; the answer is appended to response.
     static CURLcode postText(const std::string& address, const std::string& body,
                              std::string& response);
     // One log line for a failed transfer.
@@ -56,7 +55,7 @@ class CLibcurlTool {
     CURLcode fetchText(const std::string& address, std::string& text, std::size_t limit,
                        bool headersOnly);
 
-    CURL* m_handle;
+    base::TransferHandle m_handle;
     DownloadLimits m_limits;
 };
 

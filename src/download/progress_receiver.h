@@ -1,5 +1,6 @@
 // Where download progress goes: the main window in the installer, a
-// terminal line in qhtool. One receiver per process, set before downloading.
+// terminal line in qhtool. A download is given its receiver in its
+// DownloadEnvironment.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +12,3 @@ class IProgressReceiver {
   protected:
     ~IProgressReceiver() = default;
 };
-
-// Null removes the receiver; progress is then dropped.
-void setProgressReceiver(IProgressReceiver* receiver);
-void reportProgress(std::int64_t downloaded, std::int64_t total);

@@ -30,6 +30,11 @@ void addChild(XMLDocument& doc, XMLElement& parent, const char* name, const T& v
     parent.InsertEndChild(child);
 }
 
+// A state is saved as its number.
+std::int32_t stateNumber(TaskState state) {
+    return static_cast<std::int32_t>(state);
+}
+
 void addTaskElement(XMLDocument& doc, XMLElement& root, const TaskSnapshot& task) {
     XMLElement* element = doc.NewElement("Task");
     root.InsertEndChild(element);
@@ -38,7 +43,7 @@ void addTaskElement(XMLDocument& doc, XMLElement& root, const TaskSnapshot& task
     addChild(doc, *element, "DownloadedPos", task.DownloadedPos);
     addChild(doc, *element, "RemotePath", task.RemotePath.c_str());
     addChild(doc, *element, "LocalPath", task.LocalPath.c_str());
-    addChild(doc, *element, "TaskStatus", task.TaskStatus);
+    addChild(doc, *element, "TaskStatus", stateNumber(task.TaskStatus));
     addChild(doc, *element, "TaskId", task.TaskId);
     addChild(doc, *element, "RequestTimes", task.RequestTimes);
 }
@@ -100,7 +105,9 @@ void readTaskField(DownloadTask& task, const XMLElement& field) {
     if (name == "DownloadedPos") task.DownloadedPos = numberOf<std::int64_t>(field);
     if (name == "RemotePath") task.RemotePath = textOf(field);
     if (name == "LocalPath") task.LocalPath = textOf(field);
-    if (name == "TaskStatus") task.TaskStatus = numberOf<std::int32_t>(field);
+    // Any number is kept here; taskFits refuses the unknown ones.
+    if (name == "TaskStatus")
+        task.TaskStatus = static_cast<TaskState>(numberOf<std::int32_t>(field));
     if (name == "TaskId") task.TaskId = numberOf<std::int32_t>(field);
 }
 
@@ -125,12 +132,12 @@ std::int64_t bytesClaimed(const DownloadTask& task) {
 // the previous one, and with its next byte inside the segment.
 bool taskFits(const DownloadTask& task, std::int64_t cursor) {
     const std::int64_t downloaded = task.DownloadedPos;
-    const std::int32_t status = task.TaskStatus;
+    const TaskState status = task.TaskStatus;
     return task.TaskId >= 1 && task.StartPos == (std::int64_t{task.TaskId} - 1) * kSegmentSize &&
            task.StartPos == cursor && task.EndPos >= task.StartPos &&
            task.EndPos <= kMaxContentLength && downloaded >= task.StartPos &&
-           downloaded <= task.EndPos && status >= TaskNew && status <= TaskAssigned &&
-           (status != TaskFinished || downloaded == task.EndPos);
+           downloaded <= task.EndPos && status >= TaskState::New && status <= TaskState::Assigned &&
+           (status != TaskState::Finished || downloaded == task.EndPos);
 }
 
 }  // namespace

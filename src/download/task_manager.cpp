@@ -5,7 +5,7 @@
 void CTaskManager::addTask(std::unique_ptr<DownloadTask> task) {
     DownloadTask* added = task.get();
     m_all.push_back(std::move(task));
-    if (added->TaskStatus == TaskFinished) {
+    if (added->TaskStatus == TaskState::Finished) {
         addAssignedTask(added);
     } else {
         addPendingTask(added);
@@ -16,7 +16,7 @@ DownloadTask* CTaskManager::takeNextTask() {
     if (m_pending.empty()) return nullptr;
     DownloadTask* task = m_pending.back();
     m_pending.pop_back();
-    task->TaskStatus = TaskAssigned;
+    task->TaskStatus = TaskState::Assigned;
     m_assigned.push_back(task);
     return task;
 }
@@ -39,14 +39,15 @@ bool CTaskManager::hasPendingTasks() const {
 
 bool CTaskManager::hasUnfinishedTasks() const {
     return !m_pending.empty() ||
-           std::any_of(m_assigned.begin(), m_assigned.end(),
-                       [](const DownloadTask* task) { return task->TaskStatus != TaskFinished; });
+           std::any_of(m_assigned.begin(), m_assigned.end(), [](const DownloadTask* task) {
+               return task->TaskStatus != TaskState::Finished;
+           });
 }
 
 void CTaskManager::requeueUnfinishedTasks() {
     const auto stays = [](const DownloadTask* task) {
-        const std::int32_t status = task->TaskStatus;
-        return status != TaskNew && status != TaskAttempted;
+        const TaskState status = task->TaskStatus;
+        return status != TaskState::New && status != TaskState::Attempted;
     };
     const auto moved = std::stable_partition(m_assigned.begin(), m_assigned.end(), stays);
     m_pending.insert(m_pending.end(), moved, m_assigned.end());

@@ -18,14 +18,15 @@ class CTaskManager {
 
     // Takes ownership; finished tasks go to the assigned list, others to pending.
     void addTask(std::unique_ptr<DownloadTask> task);
-    // The most recently added pending task, now assigned (status 3); null when none.
+    // The most recently added pending task, now Assigned; null when none.
     virtual DownloadTask* takeNextTask();
     virtual int addPendingTask(DownloadTask* task);
     virtual int addAssignedTask(DownloadTask* task);
 
     bool hasPendingTasks() const;
     bool hasUnfinishedTasks() const;
-    // Assigned tasks with status 0 or 2 go back to the end of the pending list.
+    // Tasks of the assigned list that are New or Attempted go back to the end
+    // of the pending list.
     void requeueUnfinishedTasks();
     void clear();
 

@@ -34,18 +34,19 @@ class ProgressToView : public IProgressReceiver {
     std::int32_t m_downloaderType;
 };
 
-// The box each failed result shows; -1 and anything unexpected is the
-// address failure.
-MessageKind boxFor(int result) {
+// The box each failed result shows.
+MessageKind boxFor(DownloadResult result) {
     switch (result) {
-        case -2:
+        case DownloadResult::NoNetwork:
             return MessageKind::NoInternet;
-        case -3:
-        case -4:
+        case DownloadResult::Stalled:
+        case DownloadResult::CdnOverused:
             return MessageKind::NetworkTimedOut;
-        default:
-            return MessageKind::AddressFailed;
+        case DownloadResult::Complete:
+        case DownloadResult::Failed:
+            break;
     }
+    return MessageKind::AddressFailed;
 }
 
 }  // namespace
@@ -76,8 +77,8 @@ InstallRun::End InstallRun::run() {
     }
     const std::string chosen = chooseAddress();
     makePaths(paths);
-    const int result = download(chosen, paths.package);
-    if (result != 1) return failDownload(result);
+    const DownloadResult result = download(chosen, paths.package);
+    if (result != DownloadResult::Complete) return failDownload(result);
     if (!paths.installer) return finishDownloadOnly();
     return verifyAndInstall(paths);
 }
@@ -112,15 +113,15 @@ void InstallRun::makePaths(Paths& paths) {
     cleanStaleDownload(paths.package, product.Software_version, product.Md5, product.Md5_extra);
 }
 
-int InstallRun::download(const std::string& chosen, const std::string& package) {
+DownloadResult InstallRun::download(const std::string& chosen, const std::string& package) {
     m_view.EnableSlideTimer(true);
     ProgressToView progress(m_view, m_input.product->Downloader_type);
     m_cdn = isCdnAddress(chosen);
     report("Download", "3.Downloading...", runLabel());
-    int result = -1;
+    DownloadResult result = DownloadResult::Failed;
     for (int attempt = 1; attempt <= kDownloadAttempts; ++attempt) {
         result = m_services.download(chosen, package, progress);
-        if (result == 1) {
+        if (result == DownloadResult::Complete) {
             if (attempt > 1) {
                 LOG(INFO) << "Success，The Retry Frequency is: " << attempt - 1;
                 report("Download", "4.DownFinsh", "AutoRetry");
@@ -134,7 +135,7 @@ int InstallRun::download(const std::string& chosen, const std::string& package) 
         LOG(INFO) << " The Retry Frequency is: " << attempt - 1;
         report("Download", "3.Downloading...", "AutoRetry");
     }
-    if (result == -4) {
+    if (result == DownloadResult::CdnOverused) {
         // A CDN that failed too often: one attempt on another candidate.
         const std::vector<std::string> candidates = m_candidates.list();
         const auto other = std::find_if(candidates.begin(), candidates.end(),
@@ -156,10 +157,11 @@ int InstallRun::download(const std::string& chosen, const std::string& package) 
     return result;
 }
 
-InstallRun::End InstallRun::failDownload(int result) {
-    report("Other", "DownErrorCode", "error" + std::to_string(result));
-    report("DownloaderInfo00", "DownloaderFailed", std::to_string(result));
-    if (result == -4) {
+InstallRun::End InstallRun::failDownload(DownloadResult result) {
+    const std::string code = std::to_string(resultCode(result));
+    report("Other", "DownErrorCode", "error" + code);
+    report("DownloaderInfo00", "DownloaderFailed", code);
+    if (result == DownloadResult::CdnOverused) {
         UninstallValues(m_services.machineStore(), m_input.product->Software_name)
             .countCdnFailure();
     }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "config/configure.h"
+#include "download/download_result.h"
 #include "download/progress_receiver.h"
 #include "install/candidate_addresses.h"
 #include "install/install_view.h"
@@ -43,8 +44,8 @@ struct RunInput {
 struct RunServices {
     EventSink report;
     // CDownLoadImpl::SuperDownloadFile, progress to the receiver.
-    std::function<int(const std::string& address, const std::string& path,
-                      IProgressReceiver& progress)>
+    std::function<DownloadResult(const std::string& address, const std::string& path,
+                                 IProgressReceiver& progress)>
         download;
     std::function<int(const std::string& path, const std::string& md5, const std::string& md5Extra)>
         checkMD5;
@@ -100,8 +101,8 @@ class InstallRun {
     bool prepareWorkFolder(Paths& paths);
     std::string chooseAddress();
     void makePaths(Paths& paths);
-    int download(const std::string& chosen, const std::string& package);
-    End failDownload(int result);
+    DownloadResult download(const std::string& chosen, const std::string& package);
+    End failDownload(DownloadResult result);
     End finishDownloadOnly();
     End verifyAndInstall(const Paths& paths);
     End install(const Paths& paths);

@@ -13,7 +13,6 @@
 #include "base/funtion_impl.h"
 #include "base/logging.h"
 #include "download/download_impl.h"
-#include "download/progress_receiver.h"
 #include "tools/fetch_progress.h"
 
 namespace {
@@ -33,16 +32,14 @@ int fetch(const std::string& url, const std::string& file) {
     DownloadEnvironment environment = DownloadEnvironment::program();
     // A support tool reports nothing to the maker; its events go to the log.
     environment.report = [](const UsageEvent& event) {
-        LOG(INFO) << " Event: " << event.category << " / " << event.action << " / "
-                  << event.label;
+        LOG(INFO) << " Event: " << event.category << " / " << event.action << " / " << event.label;
     };
     TerminalProgress progress(stderr);
-    if (isatty(STDERR_FILENO)) setProgressReceiver(&progress);
-    const int result = CDownLoadImpl::SuperDownloadFile(url, file, environment);
-    setProgressReceiver(nullptr);
+    if (isatty(STDERR_FILENO)) environment.progress = &progress;
+    const DownloadResult result = CDownLoadImpl::SuperDownloadFile(url, file, environment);
     progress.finish();
-    std::printf("%d\n", result);
-    return result == 1 ? 0 : 1;
+    std::printf("%d\n", resultCode(result));
+    return result == DownloadResult::Complete ? 0 : 1;
 }
 
 int md5(const std::string& file) {

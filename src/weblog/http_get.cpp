@@ -1,7 +1,8 @@
 #include <cstdio>
 #include <memory>
 
-#include "weblog/curl_handle.h"
+#include "base/transfer_handle.h"
+#include "weblog/answer_sink.h"
 #include "weblog/web_log.h"
 
 namespace weblog {
@@ -22,9 +23,6 @@ constexpr const char* kRequestHeaders[] = {
     "Cache-Control: no-cache",
 };
 
-struct EasyCleanup {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
 struct ListFree {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -46,17 +44,17 @@ std::unique_ptr<curl_slist, ListFree> requestHeaders() {
 
 int WebLog::HttpGet(const std::string& url, std::string& body) {
     try {
-        const std::unique_ptr<CURL, EasyCleanup> handle(newCurlHandle());
+        const base::TransferHandle handle = base::newTransferHandle();
         const auto headers = requestHeaders();
         if (!handle || !headers) {
             std::printf("Internet Open Fail!\n\r");
             return -1;
         }
         std::string received;
+        base::TextSink sink = answerSink(received);
         CURL* h = handle.get();
         curl_easy_setopt(h, CURLOPT_URL, url.c_str());
         curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-        curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, kConnectTimeoutMs);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
         curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kStallSeconds);
@@ -65,9 +63,9 @@ int WebLog::HttpGet(const std::string& url, std::string& body) {
         curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
         curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
         curl_easy_setopt(h, CURLOPT_BUFFERSIZE, kBlockSize);
-        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &appendToString);
-        curl_easy_setopt(h, CURLOPT_WRITEDATA, &received);
-        if (limitToTheWeb(h) != CURLE_OK) {
+        curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &base::appendToText);
+        curl_easy_setopt(h, CURLOPT_WRITEDATA, &sink);
+        if (base::prepareTransfer(h, base::TlsTrust::program()) != CURLE_OK) {
             std::printf("Internet Open Fail!\n\r");
             return -1;
         }

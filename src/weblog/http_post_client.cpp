@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "base/transfer_handle.h"
 #include "weblog/cookie_file.h"
-#include "weblog/curl_handle.h"
 #include "weblog/library_log.h"
 
 namespace weblog {
@@ -30,51 +30,46 @@ struct HeaderListRelease {
 
 }  // namespace
 
-HttpPostClient::HttpPostClient() {
-    m_handle = newCurlHandle();
-    if (m_handle == nullptr) {
+HttpPostClient::HttpPostClient() : m_handle(base::newTransferHandle()) {
+    if (!m_handle) {
         libraryLog("Failed to create CURL connection\n");
         return;
     }
     const std::string cookies = cookieFile().string();
     if (!cookies.empty()) {
-        curl_easy_setopt(m_handle, CURLOPT_COOKIEJAR, cookies.c_str());
-        curl_easy_setopt(m_handle, CURLOPT_COOKIEFILE, cookies.c_str());
+        curl_easy_setopt(m_handle.get(), CURLOPT_COOKIEJAR, cookies.c_str());
+        curl_easy_setopt(m_handle.get(), CURLOPT_COOKIEFILE, cookies.c_str());
     }
-    curl_easy_setopt(m_handle, CURLOPT_ACCEPT_ENCODING, "");
-    // Time-outs must not raise signals: other threads of the host run too.
-    curl_easy_setopt(m_handle, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(m_handle.get(), CURLOPT_ACCEPT_ENCODING, "");
     m_ready = configure() == CURLE_OK;
 }
 
-HttpPostClient::~HttpPostClient() {
-    if (m_handle != nullptr) curl_easy_cleanup(m_handle);
-}
-
 CURLcode HttpPostClient::configure() {
+    CURL* handle = m_handle.get();
     if (const CURLcode r =
-            logged(curl_easy_setopt(m_handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds),
+            logged(curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds),
                    "Failed to set connection time out [%d]\n"))
         return r;
     if (const CURLcode r =
-            logged(curl_easy_setopt(m_handle, CURLOPT_TIMEOUT, kTransferTimeoutSeconds),
+            logged(curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTransferTimeoutSeconds),
                    "Failed to set time out [%d]\n"))
         return r;
     if (const CURLcode r =
-            logged(curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, &appendToString),
+            logged(curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &base::appendToText),
                    "Failed to set CURLOPT_WRITEFUNCTION [%d]\n"))
         return r;
-    if (const CURLcode r = logged(curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, &m_body),
+    if (const CURLcode r = logged(curl_easy_setopt(handle, CURLOPT_WRITEDATA, &m_sink),
                                   "Failed to set CURLOPT_WRITEDATA [%d]\n"))
         return r;
-    if (const CURLcode r = logged(curl_easy_setopt(m_handle, CURLOPT_FOLLOWLOCATION, 1L),
+    if (const CURLcode r = logged(curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 1L),
                                   "Failed to CURLOPT_FOLLOWLOCATION [%d]\n"))
         return r;
     // Redirects are followed, but not forever and not to other protocols.
-    if (const CURLcode r = logged(curl_easy_setopt(m_handle, CURLOPT_MAXREDIRS, kMaxRedirects),
+    if (const CURLcode r = logged(curl_easy_setopt(handle, CURLOPT_MAXREDIRS, kMaxRedirects),
                                   "Failed to set CURLOPT_MAXREDIRS [%d]\n"))
         return r;
-    return logged(limitToTheWeb(m_handle), "Failed to limit protocols or set certificates [%d]\n");
+    return logged(base::prepareTransfer(handle, base::TlsTrust::program()),
+                  "Failed to limit protocols or set certificates [%d]\n");
 }
 
 HttpPostClient::Reply HttpPostClient::post(const std::string& url, const std::string& header,
@@ -89,26 +84,27 @@ HttpPostClient::Reply HttpPostClient::post(const std::string& url, const std::st
 CURLcode HttpPostClient::perform(const std::string& url, const std::string& header,
                                  const std::string& body) {
     if (!m_ready) return CURLE_FAILED_INIT;
-    if (const CURLcode r = logged(curl_easy_setopt(m_handle, CURLOPT_URL, url.c_str()),
-                                  "Failed to set URL [%d]\n"))
+    CURL* handle = m_handle.get();
+    if (const CURLcode r =
+            logged(curl_easy_setopt(handle, CURLOPT_URL, url.c_str()), "Failed to set URL [%d]\n"))
         return r;
     const std::unique_ptr<curl_slist, HeaderListRelease> headers(
-        curl_slist_append(nullptr, header.c_str()), HeaderListRelease{m_handle});
+        curl_slist_append(nullptr, header.c_str()), HeaderListRelease{handle});
     if (!headers) return CURLE_OUT_OF_MEMORY;
-    if (const CURLcode r = logged(curl_easy_setopt(m_handle, CURLOPT_HTTPHEADER, headers.get()),
+    if (const CURLcode r = logged(curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers.get()),
                                   "Failed to set CURLOPT_HTTPHEADER [%d]\n"))
         return r;
-    if (const CURLcode r = logged(curl_easy_setopt(m_handle, CURLOPT_POST, 1L),
-                                  "Failed to set CURLOPT_POST [%d]\n"))
+    if (const CURLcode r =
+            logged(curl_easy_setopt(handle, CURLOPT_POST, 1L), "Failed to set CURLOPT_POST [%d]\n"))
         return r;
-    curl_easy_setopt(m_handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    if (const CURLcode r = logged(curl_easy_setopt(m_handle, CURLOPT_POSTFIELDS, body.c_str()),
+    curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
+    if (const CURLcode r = logged(curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str()),
                                   "Failed to set CURLOPT_POSTFIELDS [%d]\n"))
         return r;
-    CURLcode result = curl_easy_perform(m_handle);
+    CURLcode result = curl_easy_perform(handle);
     if (result == CURLE_OK) {
         long status = 0;
-        result = curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &status);
+        result = curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
         if (result == CURLE_OK) m_status = static_cast<std::int32_t>(status);
     }
     return logged(result, "Failed to perform request [%d]\n");

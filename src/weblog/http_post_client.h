@@ -7,6 +7,9 @@
 #include <mutex>
 #include <string>
 
+#include "base/transfer_handle.h"
+#include "weblog/answer_sink.h"
+
 namespace weblog {
 
 class HttpPostClient {
@@ -18,9 +21,6 @@ class HttpPostClient {
     };
 
     HttpPostClient();
-    ~HttpPostClient();
-    HttpPostClient(const HttpPostClient&) = delete;
-    HttpPostClient& operator=(const HttpPostClient&) = delete;
 
     // Whether every option was set; a client that is not ready sends nothing.
     bool ready() const { return m_ready; }
@@ -34,9 +34,10 @@ class HttpPostClient {
     CURLcode perform(const std::string& url, const std::string& header, const std::string& body);
 
     std::string m_body;
+    base::TextSink m_sink = answerSink(m_body);
     bool m_ready = false;
     std::int32_t m_status = 200;
-    CURL* m_handle = nullptr;
+    base::TransferHandle m_handle;
     std::mutex m_mutex;
 };
 

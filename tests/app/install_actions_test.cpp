@@ -74,7 +74,7 @@ TEST_F(InstallActions, AFolderThatCannotBeMadeIsRefused) {
 TEST_F(InstallActions, PendingRenamesMoveTheRunToANumberedFolder) {
     harness.adjustRun = [](install::RunServices& run) {
         run.download = [](const std::string&, const std::string&, IProgressReceiver&) {
-            return -1;
+            return DownloadResult::Failed;
         };
     };
     restart();

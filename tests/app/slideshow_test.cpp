@@ -202,7 +202,7 @@ TEST_F(WindowSlideshow, RunsWhileARunGoes) {
     harness.adjustRun = [released](install::RunServices& run) {
         run.download = [released](const std::string&, const std::string&, IProgressReceiver&) {
             released.wait();
-            return -1;
+            return DownloadResult::Failed;
         };
     };
     harness.configAnswer = testsupport::productAnswer("<Software_id>10</Software_id>");

@@ -44,11 +44,13 @@ TEST(DiskFull, FailsCleanlyAndResumesOnceThereIsSpace) {
     recorder.environment.limits.requestTimeout = std::chrono::milliseconds(500);
     recorder.environment.limits.stallLimit = std::chrono::milliseconds(1000);
 
-    EXPECT_NE(CDownLoadImpl::SuperDownloadFile(url, file, recorder.environment), 1);
+    EXPECT_NE(CDownLoadImpl::SuperDownloadFile(url, file, recorder.environment),
+              DownloadResult::Complete);
     expectResumeFileBackedByData(file, payload);
 
     ASSERT_TRUE(disk.resize("32m"));
-    EXPECT_EQ(CDownLoadImpl::SuperDownloadFile(url, file, recorder.environment), 1);
+    EXPECT_EQ(CDownLoadImpl::SuperDownloadFile(url, file, recorder.environment),
+              DownloadResult::Complete);
     EXPECT_EQ(readFile(file), payload);
 }
 

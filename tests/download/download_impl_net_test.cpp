@@ -3,7 +3,6 @@
 #include <atomic>
 
 #include "download/download_impl.h"
-#include "download/progress_receiver.h"
 #include "engine_test_support.h"
 
 namespace {
@@ -21,9 +20,8 @@ class SuperDownload : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(server.started);
-        setProgressReceiver(&progress);
+        recorder.environment.progress = &progress;
     }
-    void TearDown() override { setProgressReceiver(nullptr); }
 
     std::string target(const std::string& name = "package.exe") {
         return (local.path() / name).string();
@@ -38,7 +36,8 @@ class SuperDownload : public ::testing::Test {
 TEST_F(SuperDownload, CompletesByteIdenticalAndReportsItsStatistics) {
     const std::string payload = randomBytes(3 * 1048576 + 12345);
     const std::string url = server.publish("package.exe", payload);
-    EXPECT_EQ(CDownLoadImpl::SuperDownloadFile(url, target(), recorder.environment), 1);
+    EXPECT_EQ(CDownLoadImpl::SuperDownloadFile(url, target(), recorder.environment),
+              DownloadResult::Complete);
     EXPECT_EQ(readFile(target()), payload);
     EXPECT_EQ(recorder.count("DownloadSpeed", "Server"), 1);
     EXPECT_EQ(recorder.count("DownloaderInfo", "TotalRequestTimes"), 1);
@@ -51,11 +50,13 @@ TEST_F(SuperDownload, CompletesByteIdenticalAndReportsItsStatistics) {
 TEST_F(SuperDownload, AnAlreadyCompleteDownloadMakesNoRangedRequest) {
     const std::string payload = randomBytes(2 * 1048576 + 1);
     const std::string url = server.publish("package.exe", payload);
-    ASSERT_EQ(CDownLoadImpl::SuperDownloadFile(url, target(), recorder.environment), 1);
+    ASSERT_EQ(CDownLoadImpl::SuperDownloadFile(url, target(), recorder.environment),
+              DownloadResult::Complete);
     server.services.clearRequests();
     recorder.clear();
 
-    EXPECT_EQ(CDownLoadImpl::SuperDownloadFile(url, target(), recorder.environment), 1);
+    EXPECT_EQ(CDownLoadImpl::SuperDownloadFile(url, target(), recorder.environment),
+              DownloadResult::Complete);
     for (const auto& request : server.services.requests()) EXPECT_EQ(request.method, "HEAD");
     EXPECT_EQ(progress.last.load(), progress.lastTotal.load());
     EXPECT_EQ(progress.lastTotal.load(), static_cast<std::int64_t>(payload.size()));
@@ -70,13 +71,13 @@ TEST_F(SuperDownload, StopRules) {
         std::string address;
         demo::FailMode modeAfterStart;
         bool network;
-        int result;
+        DownloadResult result;
     } cases[] = {
-        {"network gone", url, demo::FailMode::None, false, -2},
-        {"stalled server", url, demo::FailMode::Stall, true, -3},
+        {"network gone", url, demo::FailMode::None, false, DownloadResult::NoNetwork},
+        {"stalled server", url, demo::FailMode::Stall, true, DownloadResult::Stalled},
         {"failing CDN address", server.publish("cdn.package.exe", randomBytes(1048576)),
-         demo::FailMode::Status500, true, -4},
-        {"failing ordinary address", url, demo::FailMode::Status500, true, -3},
+         demo::FailMode::Status500, true, DownloadResult::CdnOverused},
+        {"failing ordinary address", url, demo::FailMode::Status500, true, DownloadResult::Stalled},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,7 +98,7 @@ TEST_F(SuperDownload, StopRules) {
         const std::string file = (folder.path() / "package.exe").string();
         EXPECT_EQ(CDownLoadImpl::SuperDownloadFile(c.address, file, env.environment), c.result);
         server.services.setFailMode(demo::FailMode::None);
-        if (c.result == -3) {
+        if (c.result == DownloadResult::Stalled) {
             EXPECT_EQ(env.count("DownloaderInfo00", "NoDownloadSpeed"), 1);
         }
     }
@@ -107,9 +108,10 @@ TEST_F(SuperDownload, FailsToStartWithoutLengthOrFile) {
     const std::string url = server.publish("package.exe", randomBytes(1000));
     EXPECT_EQ(CDownLoadImpl::SuperDownloadFile(url, (local / "missing/dir/p.exe").string(),
                                                recorder.environment),
-              -1);
+              DownloadResult::Failed);
     server.services.stop();
-    EXPECT_EQ(CDownLoadImpl::SuperDownloadFile(url, target(), recorder.environment), -1);
+    EXPECT_EQ(CDownLoadImpl::SuperDownloadFile(url, target(), recorder.environment),
+              DownloadResult::Failed);
     EXPECT_EQ(recorder.count("GetSize", "Download"), 1);
 }
 

@@ -48,7 +48,8 @@ std::string readFile(const std::string& path) {
 
 struct SavedTask {
     std::int64_t start, end, downloaded;
-    std::int32_t status, id, requestTimes;
+    TaskState status;
+    std::int32_t id, requestTimes;
 };
 
 struct SavedFile {
@@ -76,7 +77,7 @@ SavedFile readResumeFile(const std::string& path) {
          task = task->NextSiblingElement("Task")) {
         saved.tasks.push_back({childInt(task, "StartPos"), childInt(task, "EndPos"),
                                childInt(task, "DownloadedPos"),
-                               static_cast<std::int32_t>(childInt(task, "TaskStatus")),
+                               static_cast<TaskState>(childInt(task, "TaskStatus")),
                                static_cast<std::int32_t>(childInt(task, "TaskId")),
                                static_cast<std::int32_t>(childInt(task, "RequestTimes"))});
     }
@@ -86,7 +87,8 @@ SavedFile readResumeFile(const std::string& path) {
 // A resume file as an earlier run leaves it; every task at `status`, complete
 // up to its last byte.
 std::string completeResumeFile(std::int64_t contentLength, const std::string& address,
-                               const std::string& local, int status, std::int64_t downloadTime) {
+                               const std::string& local, TaskState status,
+                               std::int64_t downloadTime) {
     const std::int64_t count = std::max<std::int64_t>(1, contentLength / kMiB);
     std::ostringstream xml;
     xml << "<TaskInfo><TasksCount>" << count << "</TasksCount><ContentLength>" << contentLength
@@ -95,8 +97,9 @@ std::string completeResumeFile(std::int64_t contentLength, const std::string& ad
         const std::int64_t end = i + 1 < count ? (i + 1) * kMiB - 1 : contentLength;
         xml << "<Task><StartPos>" << i * kMiB << "</StartPos><EndPos>" << end
             << "</EndPos><DownloadedPos>" << end << "</DownloadedPos><RemotePath>" << address
-            << "</RemotePath><LocalPath>" << local << "</LocalPath><TaskStatus>" << status
-            << "</TaskStatus><TaskId>" << i + 1 << "</TaskId><RequestTimes>0</RequestTimes></Task>";
+            << "</RemotePath><LocalPath>" << local << "</LocalPath><TaskStatus>"
+            << static_cast<int>(status) << "</TaskStatus><TaskId>" << i + 1
+            << "</TaskId><RequestTimes>0</RequestTimes></Task>";
     }
     xml << "</TaskInfo>";
     return xml.str();
@@ -190,7 +193,7 @@ TEST_F(DownloaderNetTest, CompleteDownloadsAreByteIdentical) {
         EXPECT_EQ(saved.contentLength, static_cast<std::int64_t>(size));
         ASSERT_EQ(saved.tasks.size(), static_cast<std::size_t>(count));
         for (const auto& task : saved.tasks) {
-            EXPECT_EQ(task.status, TaskFinished) << "task " << task.id;
+            EXPECT_EQ(task.status, TaskState::Finished) << "task " << task.id;
             EXPECT_EQ(task.downloaded, task.end) << "task " << task.id;
         }
     }
@@ -200,12 +203,13 @@ TEST_F(DownloaderNetTest, CompleteDownloadsAreByteIdentical) {
 // without a request; confirmed ones end the download at the first pass.
 TEST_F(DownloaderNetTest, CompleteTasksNeedNoRequest) {
     struct Case {
-        int savedStatus;
+        TaskState savedStatus;
         bool started;
-    } cases[] = {{TaskAttempted, true}, {TaskNew, true}, {TaskFinished, false}};
+    } cases[] = {
+        {TaskState::Attempted, true}, {TaskState::New, true}, {TaskState::Finished, false}};
     serve(randomBytes(2621440, 7));
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.savedStatus);
+        SCOPED_TRACE(static_cast<int>(c.savedStatus));
         dir.write("file.bin", source);
         constexpr std::int64_t kEarlierTime = 1234;
         dir.write("file.bin.xml",
@@ -222,7 +226,7 @@ TEST_F(DownloaderNetTest, CompleteTasksNeedNoRequest) {
         EXPECT_TRUE(readFile(local) == source);
         const SavedFile saved = readResumeFile(resume);
         ASSERT_EQ(saved.tasks.size(), 2u);
-        for (const auto& task : saved.tasks) EXPECT_EQ(task.status, TaskFinished);
+        for (const auto& task : saved.tasks) EXPECT_EQ(task.status, TaskState::Finished);
         EXPECT_GT(saved.downloadTime, kEarlierTime) << "saved again after the final update";
     }
 }
@@ -247,8 +251,8 @@ TEST_F(DownloaderNetTest, StopWaitsForStalledRequestsAndTheNextRunResumes) {
     ASSERT_EQ(saved.tasks.size(), 4u);
     int requests = 0;
     for (const auto& task : saved.tasks) {
-        EXPECT_NE(task.status, TaskAssigned) << "task " << task.id << " saved while running";
-        EXPECT_NE(task.status, TaskFinished) << "task " << task.id;
+        EXPECT_NE(task.status, TaskState::Assigned) << "task " << task.id << " saved while running";
+        EXPECT_NE(task.status, TaskState::Finished) << "task " << task.id;
         EXPECT_EQ(task.downloaded, task.start) << "task " << task.id;
         requests += task.requestTimes;
     }

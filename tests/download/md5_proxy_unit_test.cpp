@@ -5,6 +5,7 @@
 #include "base/logging.h"
 #include "download/download_impl.h"
 #include "download/proxy_config.h"
+#include "support/md5_hex.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -31,10 +32,12 @@ TEST(CheckMD5, MatchesEitherExpectedDigestExactly) {
 
 TEST(CheckMD5, ReadsAcrossItsBlockSize) {
     testsupport::TempDir dir;
-    // 2 MiB + 3 bytes of 'a': spans several read blocks and a partial one.
-    const std::string file = dir.write("big.bin", std::string((2 << 20) + 3, 'a')).string();
-    EXPECT_EQ(CDownLoadImpl::fileMD5(file).size(), 32u);
-    EXPECT_NE(CDownLoadImpl::fileMD5(file), CDownLoadImpl::fileMD5(dir.write("b", "a").string()));
+    // 2 MiB + 3 bytes: several whole read blocks and a partial one. Bytes
+    // that differ from block to block show a block lost, repeated or swapped.
+    std::string bytes((2 << 20) + 3, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+    const std::string file = dir.write("big.bin", bytes).string();
+    EXPECT_EQ(CDownLoadImpl::fileMD5(file), testsupport::md5Hex(bytes));
 }
 
 TEST(CheckMD5, MissingFileIsAMismatchAndLogged) {

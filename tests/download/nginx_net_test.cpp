@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <functional>
 
+#include "base/settings.h"
 #include "download/download_impl.h"
+#include "download/libcurl_tool.h"
 #include "engine_test_support.h"
 #include "platform/ca_certificates.h"
 #include "support/log_lines.h"
@@ -21,20 +23,21 @@ constexpr const char* kLocations = R"(
         location /denied/ { return 403; }
         location /rangeless/ { max_ranges 0; }
         location /refusing/ { if ($http_range) { return 503; } }
+        location = /report { return 200 "received"; }
 )";
 
 class NginxDownload : public testing::Test {
   protected:
     void SetUp() override {
         if (!nginx.failure().empty()) GTEST_SKIP() << nginx.failure();
-        recorder.environment.limits.extraCaFile = nginx.caFile().string();
+        recorder.environment.limits.trust.extraCaFile = nginx.caFile().string();
     }
 
     std::string publish(const std::string& name, const std::string& bytes) {
         www.write(name, bytes);
         return nginx.origin() + "/" + name;
     }
-    int download(const std::string& url) {
+    DownloadResult download(const std::string& url) {
         return CDownLoadImpl::SuperDownloadFile(url, target, recorder.environment);
     }
     std::vector<NginxRequest> requests(const std::string& method, const std::string& uri) {
@@ -53,7 +56,7 @@ class NginxDownload : public testing::Test {
 
 TEST_F(NginxDownload, HttpsOverHttp2IsByteIdentical) {
     const std::string payload = randomBytes(5 * 1048576 + 123, 1);
-    EXPECT_EQ(download(publish("pkg.bin", payload)), 1);
+    EXPECT_EQ(download(publish("pkg.bin", payload)), DownloadResult::Complete);
     EXPECT_EQ(readFile(target), payload);
     const auto ranged = requests("GET", "/pkg.bin");
     ASSERT_GE(ranged.size(), 5u);
@@ -73,14 +76,14 @@ enum class Extra { None, Unrelated, ServersAuthority };
 struct TrustCase {
     const char* systemBundle;  // below a fake root; "" for none
     Extra extra;
-    int expected;
+    DownloadResult expected;
 };
 const TrustCase kTrustCases[] = {
-    {"etc/pki/tls/certs/ca-bundle.crt", Extra::None, 1},
-    {"etc/ssl/ca-bundle.pem", Extra::None, 1},
-    {"", Extra::None, -1},
-    {"etc/pki/tls/certs/ca-bundle.crt", Extra::Unrelated, 1},
-    {"", Extra::ServersAuthority, 1},
+    {"etc/pki/tls/certs/ca-bundle.crt", Extra::None, DownloadResult::Complete},
+    {"etc/ssl/ca-bundle.pem", Extra::None, DownloadResult::Complete},
+    {"", Extra::None, DownloadResult::Failed},
+    {"etc/pki/tls/certs/ca-bundle.crt", Extra::Unrelated, DownloadResult::Complete},
+    {"", Extra::ServersAuthority, DownloadResult::Complete},
 };
 
 TEST_F(NginxDownload, SystemAuthoritiesAreFoundWhereOtherDistributionsKeepThem) {
@@ -91,37 +94,62 @@ TEST_F(NginxDownload, SystemAuthoritiesAreFoundWhereOtherDistributionsKeepThem) 
         SCOPED_TRACE(std::string(c.systemBundle) + " extra " + std::to_string(int(c.extra)));
         testsupport::TempDir root;
         if (*c.systemBundle != '\0') root.write(c.systemBundle, readFile(nginx.caFile()));
-        auto& limits = recorder.environment.limits;
-        limits.caCertificates = platform::findCaCertificates(noVariables, root.path());
+        auto& trust = recorder.environment.limits.trust;
+        trust.system = platform::findCaCertificates(noVariables, root.path());
         switch (c.extra) {
             case Extra::None:
-                limits.extraCaFile.clear();
+                trust.extraCaFile.clear();
                 break;
             case Extra::Unrelated: {
                 // A valid authority that did not sign the server's certificate.
                 const std::string make =
                     "bash '" QH_MAKE_TLS_CERTS "' '" + (root / "unrelated").string() + "'";
                 ASSERT_EQ(std::system(make.c_str()), 0);
-                limits.extraCaFile = (root / "unrelated" / "ca.pem").string();
+                trust.extraCaFile = (root / "unrelated" / "ca.pem").string();
                 break;
             }
             case Extra::ServersAuthority:
-                limits.extraCaFile = nginx.caFile().string();
+                trust.extraCaFile = nginx.caFile().string();
                 break;
         }
         std::filesystem::remove(target);
         std::filesystem::remove(target + ".xml");
         EXPECT_EQ(download(url), c.expected);
-        if (c.expected == 1) {
+        if (c.expected == DownloadResult::Complete) {
             EXPECT_EQ(readFile(target), payload);
         }
     }
 }
 
+// One rule for every transfer: the exception report trusts what the
+// downloads trust, the further authorities of the settings included.
+TEST_F(NginxDownload, TheExceptionReportTrustsTheFurtherAuthoritiesOfTheSettings) {
+    const base::Settings saved = base::settings();
+    const struct {
+        const char* name;
+        bool serversAuthority;
+        CURLcode result;
+        const char* answer;
+    } cases[] = {
+        {"the server's authority in the further file", true, CURLE_OK, "received"},
+        {"the system store alone", false, CURLE_PEER_FAILED_VERIFICATION, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        base::Settings settings = saved;
+        settings.tlsExtraCa = c.serversAuthority ? nginx.caFile().string() : "";
+        base::overrideSettings(settings);
+        std::string response;
+        EXPECT_EQ(CLibcurlTool::postText(nginx.origin() + "/report", "a=1", response), c.result);
+        EXPECT_EQ(response, c.answer);
+    }
+    base::overrideSettings(saved);
+}
+
 TEST_F(NginxDownload, ARelativeRedirectLeadsToTheFile) {
     const std::string payload = randomBytes(2 * 1048576 + 5, 2);
     publish("pkg.bin", payload);
-    EXPECT_EQ(download(nginx.origin() + "/moved.bin"), 1);
+    EXPECT_EQ(download(nginx.origin() + "/moved.bin"), DownloadResult::Complete);
     EXPECT_EQ(readFile(target), payload);
     EXPECT_FALSE(requests("HEAD", "/moved.bin").empty());
     EXPECT_FALSE(requests("GET", "/pkg.bin").empty());
@@ -161,10 +189,10 @@ TEST_P(LeftoverState, NeverEndsInWrongBytes) {
     const std::string url = publish("pkg.bin", payload);
     // Every case but the stale file starts from a complete earlier run.
     if (std::string(GetParam().name) != "older_longer_file") {
-        ASSERT_EQ(download(url), 1);
+        ASSERT_EQ(download(url), DownloadResult::Complete);
     }
     GetParam().leave(target, payload);
-    EXPECT_EQ(download(url), 1);
+    EXPECT_EQ(download(url), DownloadResult::Complete);
     EXPECT_EQ(readFile(target), payload);
 }
 
@@ -174,11 +202,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, LeftoverState, testing::ValuesIn(leftoverCases()
 TEST_F(NginxDownload, ANewBuildOnTheServerIsNeverMixedWithTheOld) {
     const std::string older = randomBytes(3 * 1048576 + 1, 4);
     const std::string url = publish("pkg.bin", older);
-    ASSERT_EQ(download(url), 1);
+    ASSERT_EQ(download(url), DownloadResult::Complete);
     const std::string newer = randomBytes(4 * 1048576 + 999, 5);
     publish("pkg.bin", newer);
     testsupport::LogLines log;
-    EXPECT_EQ(download(url), 1);
+    EXPECT_EQ(download(url), DownloadResult::Complete);
     EXPECT_EQ(readFile(target), newer);
     EXPECT_TRUE(log.has(" taskinfo file error"));
 }
@@ -190,7 +218,7 @@ TEST_F(NginxDownload, TemporaryResumeFilesOfACrashAreRemoved) {
     // Not the temporary pattern: names that only begin alike.
     const auto unrelated = {local.write("pkg.bin.xml.bak", "keep"),
                             local.write("pkg.bin.xml.aB3xY9z", "keep")};
-    EXPECT_EQ(download(url), 1);
+    EXPECT_EQ(download(url), DownloadResult::Complete);
     EXPECT_FALSE(std::filesystem::exists(leftover));
     for (const auto& file : unrelated) EXPECT_TRUE(std::filesystem::exists(file)) << file;
     EXPECT_EQ(readFile(target), payload);
@@ -201,7 +229,7 @@ TEST_F(NginxDownload, AnErrorPageIsNeverTakenForThePackage) {
     for (const std::string uri : {"/denied/pkg.bin", "/missing.bin"}) {
         SCOPED_TRACE(uri);
         target = (local / uri.substr(uri.rfind('/') + 1)).string() + ".out";
-        EXPECT_EQ(download(nginx.origin() + uri), -1);
+        EXPECT_EQ(download(nginx.origin() + uri), DownloadResult::Failed);
         // Five probes and no ranged request.
         EXPECT_EQ(requests("HEAD", uri).size(), 5u);
         EXPECT_TRUE(requests("GET", uri).empty());
@@ -214,7 +242,7 @@ TEST_F(NginxDownload, RefusedRangesAreAskedAgainOnlyAfterGrowingPauses) {
     const std::string url = publish("refusing/pkg.bin", randomBytes(3 * 1048576, 8));
     // Ends by the stall rule; without pauses the three tasks would have been
     // asked for thousands of times by then.
-    EXPECT_EQ(download(url), -3);
+    EXPECT_EQ(download(url), DownloadResult::Stalled);
     const auto refused = requests("GET", "/refusing/pkg.bin");
     EXPECT_GE(refused.size(), 3u);
     EXPECT_LE(refused.size(), 3u * 5u);
@@ -225,7 +253,7 @@ TEST_F(NginxDownload, ARangeIgnoringServerGivesTheWholeFileOnOneConnection) {
     const std::string payload = randomBytes(4 * 1048576 + 7, 10);
     const std::string url = publish("rangeless/pkg.bin", payload);
     testsupport::LogLines log;
-    EXPECT_EQ(download(url), 1);
+    EXPECT_EQ(download(url), DownloadResult::Complete);
     EXPECT_EQ(readFile(target), payload);
     EXPECT_TRUE(log.has(" Server ignores ranges, one connection for the whole file"));
     const auto wholeFileAnswers = [this] {
@@ -241,7 +269,7 @@ TEST_F(NginxDownload, ARangeIgnoringServerGivesTheWholeFileOnOneConnection) {
     // A later run cannot resume such a download: it starts over, at once on
     // one connection.
     const std::size_t before = requests("GET", "/rangeless/pkg.bin").size();
-    EXPECT_EQ(download(url), 1);
+    EXPECT_EQ(download(url), DownloadResult::Complete);
     EXPECT_EQ(readFile(target), payload);
     EXPECT_TRUE(log.has(" Server ignores ranges, the download starts over"));
     EXPECT_EQ(requests("GET", "/rangeless/pkg.bin").size(), before + 1);

@@ -53,7 +53,7 @@ std::vector<std::int32_t> idsOf(const std::vector<DownloadTask*>& tasks) {
     return ids;
 }
 
-std::unique_ptr<DownloadTask> taskWith(std::int32_t id, std::int32_t status = TaskNew) {
+std::unique_ptr<DownloadTask> taskWith(std::int32_t id, TaskState status = TaskState::New) {
     auto task = std::make_unique<DownloadTask>();
     task->TaskId = id;
     task->TaskStatus = status;
@@ -65,24 +65,24 @@ std::unique_ptr<DownloadTask> taskWith(std::int32_t id, std::int32_t status = Ta
 TEST(TaskManager, PendingTasksAreTakenLastInFirstOutAndRequeuedOnTop) {
     CTaskManager manager;
     for (std::int32_t id = 1; id <= 3; ++id) manager.addTask(taskWith(id));
-    manager.addTask(taskWith(4, TaskFinished));  // never pending
+    manager.addTask(taskWith(4, TaskState::Finished));  // never pending
 
     DownloadTask* three = manager.takeNextTask();
     DownloadTask* two = manager.takeNextTask();
     ASSERT_EQ(three->TaskId, 3);
     ASSERT_EQ(two->TaskId, 2);
-    EXPECT_EQ(three->TaskStatus, TaskAssigned);
+    EXPECT_EQ(three->TaskStatus, TaskState::Assigned);
     EXPECT_TRUE(manager.hasUnfinishedTasks());
 
-    three->TaskStatus = TaskAttempted;
-    two->TaskStatus = TaskFinished;
+    three->TaskStatus = TaskState::Attempted;
+    two->TaskStatus = TaskState::Finished;
     manager.requeueUnfinishedTasks();
     EXPECT_THAT(idsOf(takeAll(manager)), ElementsAre(3, 1));
     EXPECT_EQ(manager.takeNextTask(), nullptr);
 
     // Everything taken is now assigned; it is unfinished until marked so.
     EXPECT_TRUE(manager.hasUnfinishedTasks());
-    for (const auto& task : manager.allTasks()) task->TaskStatus = TaskFinished;
+    for (const auto& task : manager.allTasks()) task->TaskStatus = TaskState::Finished;
     EXPECT_FALSE(manager.hasUnfinishedTasks());
     manager.requeueUnfinishedTasks();
     EXPECT_FALSE(manager.hasPendingTasks());
@@ -92,9 +92,9 @@ TEST(TaskManager, RequeueKeepsAssignedOrderAndLeavesRunningTasks) {
     CTaskManager manager;
     for (std::int32_t id = 1; id <= 4; ++id) manager.addTask(taskWith(id));
     const auto taken = takeAll(manager);  // 4, 3, 2, 1
-    taken[0]->TaskStatus = TaskNew;
-    taken[1]->TaskStatus = TaskAssigned;  // still with a worker
-    taken[2]->TaskStatus = TaskAttempted;
+    taken[0]->TaskStatus = TaskState::New;
+    taken[1]->TaskStatus = TaskState::Assigned;  // still with a worker
+    taken[2]->TaskStatus = TaskState::Attempted;
     manager.requeueUnfinishedTasks();
     // Moved in assigned order (4 then 2), so 2 is on top of the stack.
     EXPECT_THAT(idsOf(takeAll(manager)), ElementsAre(2, 4));
@@ -105,7 +105,7 @@ TEST(TaskManager, NullTasksAreRefusedAndClearEmptiesEverything) {
     EXPECT_EQ(manager.addPendingTask(nullptr), 0);
     EXPECT_EQ(manager.addAssignedTask(nullptr), 0);
     manager.addTask(taskWith(1));
-    manager.addTask(taskWith(2, TaskFinished));
+    manager.addTask(taskWith(2, TaskState::Finished));
     manager.clear();
     EXPECT_TRUE(manager.allTasks().empty());
     EXPECT_FALSE(manager.hasPendingTasks());
@@ -133,7 +133,7 @@ TEST_P(Segments, CoverTheFileInMebibytesWithTheLastEndingAtTheLength) {
         built.emplace_back(task->StartPos, task->EndPos);
         EXPECT_EQ(task->TaskId, static_cast<std::int32_t>(built.size()));
         EXPECT_EQ(task->DownloadedPos, task->StartPos);
-        EXPECT_EQ(task->TaskStatus, TaskNew);
+        EXPECT_EQ(task->TaskStatus, TaskState::New);
         EXPECT_EQ(task->RemotePath, kNowhere);
         EXPECT_EQ(task->LocalPath, (f.dir / "pkg.bin").string());
     }
@@ -144,7 +144,7 @@ TEST_P(Segments, CoverTheFileInMebibytesWithTheLastEndingAtTheLength) {
     EXPECT_EQ(f.manager.takeNextTask()->TaskId, f.manager.TasksCount);
     for (const auto& task : f.manager.allTasks()) {
         task->DownloadedPos = task->EndPos;
-        task->TaskStatus = TaskFinished;
+        task->TaskStatus = TaskState::Finished;
     }
     EXPECT_TRUE(f.manager.allTasksFinished());
     EXPECT_EQ(f.manager.downloadedBytes(), c.length + 1);
@@ -182,7 +182,7 @@ TEST(ResumeFile, IsWrittenIndentedInTheFixedElementOrder) {
     task.RemotePath = "http://h/a?x=1&y=<2>";
     task.LocalPath = "/tmp/o.bin";
     task.DownloadedPos = 200;
-    task.TaskStatus = TaskAttempted;
+    task.TaskStatus = TaskState::Attempted;
     task.RequestTimes = 3;
     f.manager.DownloadTime = 1234;
 
@@ -212,9 +212,9 @@ TEST(ResumeFile, RoundTripKeepsEveryFieldButRequestTimes) {
     saved.manager.buildTasks(3145728);
     const auto& tasks = saved.manager.allTasks();
     tasks[0]->DownloadedPos = tasks[0]->EndPos;
-    tasks[0]->TaskStatus = TaskFinished;
+    tasks[0]->TaskStatus = TaskState::Finished;
     tasks[1]->DownloadedPos = 1048576 + 77;
-    tasks[1]->TaskStatus = TaskAssigned;
+    tasks[1]->TaskStatus = TaskState::Assigned;
     tasks[1]->RequestTimes = 9;
     saved.manager.DownloadTime = 987654321012;
     ASSERT_TRUE(saved.manager.saveTasks());
@@ -309,6 +309,7 @@ std::vector<CheckCase> checkCases() {
         {"finished_but_incomplete", edited(valid, ">1048575</D", ">1048000</D"),
          errorcode::TaskFileInvalid},
         {"unknown_status", secondTask(">3</TaskS", ">7</TaskS"), errorcode::TaskFileInvalid},
+        {"negative_status", secondTask(">3</TaskS", ">-1</TaskS"), errorcode::TaskFileInvalid},
         {"huge_tasks_count", edited(valid, ">2</TasksC", ">2147483647</TasksC"),
          errorcode::TaskFileInvalid},
         {"negative_tasks_count", edited(valid, ">2</TasksC", ">-2</TasksC"),

@@ -249,7 +249,7 @@ TEST(ThreadManagerBase, PlainThreadsRunTheDefaultWorkAndReturnIdle) {
         return !pool.hasBusyThreads();
     }));
     EXPECT_TRUE(pool.hasIdleThreads());
-    EXPECT_EQ(task.TaskStatus.load(), TaskNew) << "the base run leaves the task alone";
+    EXPECT_EQ(task.TaskStatus.load(), TaskState::New) << "the base run leaves the task alone";
 }
 
 }  // namespace

@@ -97,7 +97,7 @@ TEST_F(InstallRunTest, DescriptorsOfSetupStayWithSetup) {
 
 TEST_F(InstallRunTest, RetriesOnTheSameAddressUntilTheFourthAttempt) {
     f.downloadRecordingProgram();
-    f.downloadResults = {-3, -1, 1};
+    f.downloadResults = {DownloadResult::Stalled, DownloadResult::Failed, DownloadResult::Complete};
     testsupport::LogLines log;
     EXPECT_EQ(f.run(), InstallRun::End::Installed);
     EXPECT_EQ(f.downloadCalls.size(), 3u);
@@ -109,12 +109,13 @@ TEST_F(InstallRunTest, RetriesOnTheSameAddressUntilTheFourthAttempt) {
 }
 
 struct FailureCase {
-    int result;
+    DownloadResult result;
+    int code;  // as events carry it
     int box;
 };
 
 void PrintTo(const FailureCase& c, std::ostream* out) {
-    *out << "result " << c.result;
+    *out << "result " << c.code;
 }
 
 class DownloadFailure : public testing::TestWithParam<FailureCase> {};
@@ -125,7 +126,7 @@ TEST_P(DownloadFailure, ShowsItsBoxThenTheFailurePage) {
                          GetParam().result};
     testsupport::LogLines log;
     EXPECT_EQ(f.run(), InstallRun::End::DownloadFailed);
-    const std::string code = std::to_string(GetParam().result);
+    const std::string code = std::to_string(GetParam().code);
     EXPECT_THAT(
         f.eventTexts(),
         ElementsAre("DownloaderInfo|BeginDownload001|", "Download|3.Downloading...|First",
@@ -141,14 +142,18 @@ TEST_P(DownloadFailure, ShowsItsBoxThenTheFailurePage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Results, DownloadFailure,
-                         testing::Values(FailureCase{-1, 8}, FailureCase{-2, 9},
-                                         FailureCase{-3, 10}, FailureCase{-4, 10}));
+                         testing::Values(FailureCase{DownloadResult::Failed, -1, 8},
+                                         FailureCase{DownloadResult::NoNetwork, -2, 9},
+                                         FailureCase{DownloadResult::Stalled, -3, 10},
+                                         FailureCase{DownloadResult::CdnOverused, -4, 10}));
 
 TEST_F(InstallRunTest, AFailingCdnGivesWayToTheNextCandidateOnce) {
     f.downloadRecordingProgram();
     f.product->Extra_download_url = "https://cdn.quornhaven.com/extra/Brevantio_oskra.exe";
     f.candidates.reset({f.product->Download_url, f.product->Extra_download_url});
-    f.downloadResults = {-4, -4, -4, -4, 1};
+    f.downloadResults = {DownloadResult::CdnOverused, DownloadResult::CdnOverused,
+                         DownloadResult::CdnOverused, DownloadResult::CdnOverused,
+                         DownloadResult::Complete};
     fs::create_directories(f.workFolder());
     std::ofstream(f.package().string() + ".xml") << "<TaskInfo/>";
     // The fifth download, on the new address, sees whether the resume file went.
@@ -174,7 +179,7 @@ TEST_F(InstallRunTest, AFailingCdnGivesWayToTheNextCandidateOnce) {
 }
 
 TEST_F(InstallRunTest, AFailingCdnWithoutAnotherCandidateCountsAgainstTheCdn) {
-    f.downloadResults = {-4, -4, -4, -4};
+    f.downloadResults = std::deque(4, DownloadResult::CdnOverused);
     install::UninstallValues uninstall(platform::Registry(f.dir / "machine.db"),
                                        f.product->Software_name);
     ASSERT_TRUE(uninstall.write("RequestTooMuchTimes", "3"));
@@ -396,7 +401,7 @@ TEST_F(InstallRunTest, AStaleMarkerBesideThePackageClearsItBeforeTheDownload) {
     f.services.download = [&](const std::string&, const std::string& package, IProgressReceiver&) {
         oldFilesGone =
             !fs::exists(package) && !fs::exists(package + ".xml") && !fs::exists(package + ".db");
-        return -1;
+        return DownloadResult::Failed;
     };
     EXPECT_EQ(f.run(), InstallRun::End::DownloadFailed);
     EXPECT_TRUE(oldFilesGone);

@@ -80,7 +80,8 @@ struct RunFixture {
     install::RunInput input;
     install::RunServices services;
 
-    std::deque<int> downloadResults{1};      // one per download call; then 1
+    // One per download call; then Complete.
+    std::deque<DownloadResult> downloadResults{DownloadResult::Complete};
     std::vector<std::string> downloadCalls;  // "address -> package"
     std::string packageBytes = "package";    // what a successful download leaves
     std::vector<std::string> reportBodies;
@@ -112,9 +113,10 @@ struct RunFixture {
                                    IProgressReceiver& progress) {
             downloadCalls.push_back(address + " -> " + package);
             clock += downloadMs;
-            const int result = downloadResults.empty() ? 1 : downloadResults.front();
+            const DownloadResult result =
+                downloadResults.empty() ? DownloadResult::Complete : downloadResults.front();
             if (!downloadResults.empty()) downloadResults.pop_front();
-            if (result == 1) {
+            if (result == DownloadResult::Complete) {
                 progress.UpdateProgress(7, 7);
                 std::ofstream(package, std::ios::binary) << packageBytes;
             }

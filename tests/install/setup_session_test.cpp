@@ -334,7 +334,7 @@ TEST(SetupSessionRuns, ARunGoesOnItsOwnThreadAndNoSecondStartsBesideIt) {
 
 TEST(SetupSessionRuns, TryAgainMakesTheNextRunsRetries) {
     SessionFixture f;
-    f.runs.downloadResults = {-1, -1, -1, -1};
+    f.runs.downloadResults = std::deque(4, DownloadResult::Failed);
     auto& session = f.open();
     EXPECT_EQ(session.runLabel(), "First");
     session.startRun(f.runs.view, 0, (f.runs.dir / "apps").string());
@@ -382,7 +382,7 @@ TEST(SetupSessionAdvice, TheLinkOpensTheRunsAddressOrACandidateOfTheRightKind) {
 
 TEST(SetupSessionAdvice, AfterARunTheLinkOpensTheAddressItTried) {
     SessionFixture f;
-    f.runs.downloadResults = {-1, -1, -1, -1};
+    f.runs.downloadResults = std::deque(4, DownloadResult::Failed);
     auto& session = f.open();
     session.startRun(f.runs.view, 0, (f.runs.dir / "apps").string());
     session.joinRun();
