@@ -100,11 +100,6 @@ std::optional<DownloadResult> monitor(CDownloader& downloader, bool cdn, SpeedRa
 }  // namespace
 
 DownloadResult CDownLoadImpl::SuperDownloadFile(const std::string& address,
-                                                const std::string& localPath) {
-    return SuperDownloadFile(address, localPath, DownloadEnvironment::program());
-}
-
-DownloadResult CDownLoadImpl::SuperDownloadFile(const std::string& address,
                                                 const std::string& localPath,
                                                 const DownloadEnvironment& environment) {
     // Both stores the run relies on, in the log that the signature check

@@ -11,8 +11,6 @@
 class CDownLoadImpl {
   public:
     static DownloadResult SuperDownloadFile(const std::string& address,
-                                            const std::string& localPath);
-    static DownloadResult SuperDownloadFile(const std::string& address,
                                             const std::string& localPath,
                                             const DownloadEnvironment& environment);
 

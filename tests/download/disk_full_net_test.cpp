@@ -51,7 +51,7 @@ TEST(DiskFull, FailsCleanlyAndResumesOnceThereIsSpace) {
     ASSERT_TRUE(disk.resize("32m"));
     EXPECT_EQ(CDownLoadImpl::SuperDownloadFile(url, file, recorder.environment),
               DownloadResult::Complete);
-    EXPECT_EQ(readFile(file), payload);
+    EXPECT_EQ(testsupport::fileText(file), payload);
 }
 
 }  // namespace

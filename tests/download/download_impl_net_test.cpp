@@ -38,7 +38,7 @@ TEST_F(SuperDownload, CompletesByteIdenticalAndReportsItsStatistics) {
     const std::string url = server.publish("package.exe", payload);
     EXPECT_EQ(CDownLoadImpl::SuperDownloadFile(url, target(), recorder.environment),
               DownloadResult::Complete);
-    EXPECT_EQ(readFile(target()), payload);
+    EXPECT_EQ(testsupport::fileText(target()), payload);
     EXPECT_EQ(recorder.count("DownloadSpeed", "Server"), 1);
     EXPECT_EQ(recorder.count("DownloaderInfo", "TotalRequestTimes"), 1);
     EXPECT_EQ(recorder.count("DownloaderInfo00", "DownloadRateMin"), 1);
@@ -61,7 +61,7 @@ TEST_F(SuperDownload, AnAlreadyCompleteDownloadMakesNoRangedRequest) {
     EXPECT_EQ(progress.last.load(), progress.lastTotal.load());
     EXPECT_EQ(progress.lastTotal.load(), static_cast<std::int64_t>(payload.size()));
     EXPECT_EQ(recorder.count("DownloadSpeed", "Server"), 0);
-    EXPECT_EQ(readFile(target()), payload);
+    EXPECT_EQ(testsupport::fileText(target()), payload);
 }
 
 TEST_F(SuperDownload, StopRules) {

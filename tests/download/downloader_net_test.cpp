@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <memory>
@@ -17,6 +16,7 @@
 
 #include "demo/demo_services.h"
 #include "download/downloader.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -39,11 +39,6 @@ std::string randomBytes(std::size_t size, unsigned seed) {
     std::string bytes(size, '\0');
     for (auto& byte : bytes) byte = static_cast<char>(generator() & 0xFF);
     return bytes;
-}
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 struct SavedTask {
@@ -188,7 +183,7 @@ TEST_F(DownloaderNetTest, CompleteDownloadsAreByteIdentical) {
         EXPECT_GE(info.requestTimes, count);
         downloader.reset();
 
-        EXPECT_TRUE(readFile(local) == source);
+        EXPECT_TRUE(testsupport::fileText(local) == source);
         const SavedFile saved = readResumeFile(resume);
         EXPECT_EQ(saved.contentLength, static_cast<std::int64_t>(size));
         ASSERT_EQ(saved.tasks.size(), static_cast<std::size_t>(count));
@@ -223,7 +218,7 @@ TEST_F(DownloaderNetTest, CompleteTasksNeedNoRequest) {
         downloader.reset();
 
         EXPECT_EQ(gets(), 0u);
-        EXPECT_TRUE(readFile(local) == source);
+        EXPECT_TRUE(testsupport::fileText(local) == source);
         const SavedFile saved = readResumeFile(resume);
         ASSERT_EQ(saved.tasks.size(), 2u);
         for (const auto& task : saved.tasks) EXPECT_EQ(task.status, TaskState::Finished);
@@ -263,7 +258,7 @@ TEST_F(DownloaderNetTest, StopWaitsForStalledRequestsAndTheNextRunResumes) {
     ASSERT_EQ(next->downloadInit("Download"), errorcode::Success);
     ASSERT_TRUE(runToEnd(*next));
     next.reset();
-    EXPECT_TRUE(readFile(local) == source);
+    EXPECT_TRUE(testsupport::fileText(local) == source);
 }
 
 // Answers cut in half leave segments partly written; what a stop saves must
@@ -281,7 +276,7 @@ TEST_F(DownloaderNetTest, StopAfterPartialProgressSavesOnlyBytesOnTheDisk) {
         downloader->join();
         // Read while the output file is still open: nothing but the saves flushed it.
         saved = readResumeFile(resume);
-        expectSavedPositionsBackedByFile(saved, readFile(local));
+        expectSavedPositionsBackedByFile(saved, testsupport::fileText(local));
     }
     ASSERT_EQ(saved.tasks.size(), 4u);
     const bool partial = std::any_of(saved.tasks.begin(), saved.tasks.end(), [](const auto& t) {
@@ -294,7 +289,7 @@ TEST_F(DownloaderNetTest, StopAfterPartialProgressSavesOnlyBytesOnTheDisk) {
     ASSERT_EQ(next->downloadInit("Download"), errorcode::Success);
     ASSERT_TRUE(runToEnd(*next));
     next.reset();
-    EXPECT_TRUE(readFile(local) == source);
+    EXPECT_TRUE(testsupport::fileText(local) == source);
 }
 
 }  // namespace

@@ -3,10 +3,8 @@
 #pragma once
 
 #include <chrono>
-#include <fstream>
 #include <mutex>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -16,6 +14,7 @@
 #include "demo/demo_services.h"
 #include "download/download_environment.h"
 #include "support/event_recorder.h"
+#include "support/file_text.h"
 #include "support/temp_dir.h"
 
 namespace enginetest {
@@ -25,13 +24,6 @@ inline std::string randomBytes(std::size_t size, unsigned seed = 7) {
     std::string bytes(size, '\0');
     for (auto& byte : bytes) byte = static_cast<char>(generator());
     return bytes;
-}
-
-inline std::string readFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // Events land here instead of the usage reporter; time limits are short.
@@ -78,7 +70,7 @@ inline std::int64_t childInt(const tinyxml2::XMLElement* task, const char* name)
 inline void expectResumeFileBackedByData(const std::string& file, const std::string& payload) {
     tinyxml2::XMLDocument document;
     if (document.LoadFile((file + ".xml").c_str()) != tinyxml2::XML_SUCCESS) return;
-    const std::string written = readFile(file);
+    const std::string written = testsupport::fileText(file);
     for (const auto* task = document.RootElement()->FirstChildElement("Task"); task;
          task = task->NextSiblingElement("Task")) {
         const std::int64_t start = childInt(task, "StartPos");

@@ -60,7 +60,7 @@ TEST(KillAndResume, EveryInterruptedRunResumesToAnIdenticalFile) {
         expectResumeFileBackedByData(file, payload);
     }
     EXPECT_EQ(waitExit(startFetch(url, file)), 0);
-    EXPECT_EQ(readFile(file), payload);
+    EXPECT_EQ(testsupport::fileText(file), payload);
 }
 
 class KillAndResumeOverHttps : public testing::Test {
@@ -87,8 +87,8 @@ TEST_F(KillAndResumeOverHttps, QhtoolPrintsOneForTheFileAndForARelativeRedirect)
         const std::string file = (local / path.substr(1)).string() + ".out";
         const std::string printed = (local / "printed.txt").string();
         EXPECT_EQ(waitExit(startFetch(nginx.origin() + path, file, ca(), printed)), 0);
-        EXPECT_EQ(readFile(printed), "1\n");
-        EXPECT_EQ(readFile(file), payload);
+        EXPECT_EQ(testsupport::fileText(printed), "1\n");
+        EXPECT_EQ(testsupport::fileText(file), payload);
     }
 }
 
@@ -97,7 +97,7 @@ TEST_F(KillAndResumeOverHttps, WithoutTheTestCaTheServerIsNotTrusted) {
     const std::string printed = (local / "printed.txt").string();
     const std::string file = (local / "package.exe").string();
     EXPECT_NE(waitExit(startFetch(nginx.origin() + "/slow/package.exe", file, "", printed)), 0);
-    EXPECT_EQ(readFile(printed), "-1\n");
+    EXPECT_EQ(testsupport::fileText(printed), "-1\n");
 }
 
 TEST_F(KillAndResumeOverHttps, EveryInterruptedRunResumesToAnIdenticalFile) {
@@ -116,7 +116,7 @@ TEST_F(KillAndResumeOverHttps, EveryInterruptedRunResumesToAnIdenticalFile) {
         expectResumeFileBackedByData(file, payload);
     }
     EXPECT_EQ(waitExit(startFetch(url, file, ca())), 0);
-    EXPECT_EQ(readFile(file), payload);
+    EXPECT_EQ(testsupport::fileText(file), payload);
     // The ranged requests went over HTTP/2 and resumed where the runs stopped.
     auto requests = nginx.requests();
     std::erase_if(requests, [](const auto& r) { return r.method != "GET"; });

@@ -57,7 +57,7 @@ class NginxDownload : public testing::Test {
 TEST_F(NginxDownload, HttpsOverHttp2IsByteIdentical) {
     const std::string payload = randomBytes(5 * 1048576 + 123, 1);
     EXPECT_EQ(download(publish("pkg.bin", payload)), DownloadResult::Complete);
-    EXPECT_EQ(readFile(target), payload);
+    EXPECT_EQ(testsupport::fileText(target), payload);
     const auto ranged = requests("GET", "/pkg.bin");
     ASSERT_GE(ranged.size(), 5u);
     for (const auto& request : ranged) {
@@ -93,7 +93,8 @@ TEST_F(NginxDownload, SystemAuthoritiesAreFoundWhereOtherDistributionsKeepThem) 
     for (const auto& c : kTrustCases) {
         SCOPED_TRACE(std::string(c.systemBundle) + " extra " + std::to_string(int(c.extra)));
         testsupport::TempDir root;
-        if (*c.systemBundle != '\0') root.write(c.systemBundle, readFile(nginx.caFile()));
+        if (*c.systemBundle != '\0')
+            root.write(c.systemBundle, testsupport::fileText(nginx.caFile()));
         auto& trust = recorder.environment.limits.trust;
         trust.system = platform::findCaCertificates(noVariables, root.path());
         switch (c.extra) {
@@ -116,7 +117,7 @@ TEST_F(NginxDownload, SystemAuthoritiesAreFoundWhereOtherDistributionsKeepThem) 
         std::filesystem::remove(target + ".xml");
         EXPECT_EQ(download(url), c.expected);
         if (c.expected == DownloadResult::Complete) {
-            EXPECT_EQ(readFile(target), payload);
+            EXPECT_EQ(testsupport::fileText(target), payload);
         }
     }
 }
@@ -150,7 +151,7 @@ TEST_F(NginxDownload, ARelativeRedirectLeadsToTheFile) {
     const std::string payload = randomBytes(2 * 1048576 + 5, 2);
     publish("pkg.bin", payload);
     EXPECT_EQ(download(nginx.origin() + "/moved.bin"), DownloadResult::Complete);
-    EXPECT_EQ(readFile(target), payload);
+    EXPECT_EQ(testsupport::fileText(target), payload);
     EXPECT_FALSE(requests("HEAD", "/moved.bin").empty());
     EXPECT_FALSE(requests("GET", "/pkg.bin").empty());
 }
@@ -193,7 +194,7 @@ TEST_P(LeftoverState, NeverEndsInWrongBytes) {
     }
     GetParam().leave(target, payload);
     EXPECT_EQ(download(url), DownloadResult::Complete);
-    EXPECT_EQ(readFile(target), payload);
+    EXPECT_EQ(testsupport::fileText(target), payload);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LeftoverState, testing::ValuesIn(leftoverCases()),
@@ -207,7 +208,7 @@ TEST_F(NginxDownload, ANewBuildOnTheServerIsNeverMixedWithTheOld) {
     publish("pkg.bin", newer);
     testsupport::LogLines log;
     EXPECT_EQ(download(url), DownloadResult::Complete);
-    EXPECT_EQ(readFile(target), newer);
+    EXPECT_EQ(testsupport::fileText(target), newer);
     EXPECT_TRUE(log.has(" taskinfo file error"));
 }
 
@@ -221,7 +222,7 @@ TEST_F(NginxDownload, TemporaryResumeFilesOfACrashAreRemoved) {
     EXPECT_EQ(download(url), DownloadResult::Complete);
     EXPECT_FALSE(std::filesystem::exists(leftover));
     for (const auto& file : unrelated) EXPECT_TRUE(std::filesystem::exists(file)) << file;
-    EXPECT_EQ(readFile(target), payload);
+    EXPECT_EQ(testsupport::fileText(target), payload);
 }
 
 TEST_F(NginxDownload, AnErrorPageIsNeverTakenForThePackage) {
@@ -254,7 +255,7 @@ TEST_F(NginxDownload, ARangeIgnoringServerGivesTheWholeFileOnOneConnection) {
     const std::string url = publish("rangeless/pkg.bin", payload);
     testsupport::LogLines log;
     EXPECT_EQ(download(url), DownloadResult::Complete);
-    EXPECT_EQ(readFile(target), payload);
+    EXPECT_EQ(testsupport::fileText(target), payload);
     EXPECT_TRUE(log.has(" Server ignores ranges, one connection for the whole file"));
     const auto wholeFileAnswers = [this] {
         auto gets = requests("GET", "/rangeless/pkg.bin");
@@ -263,14 +264,14 @@ TEST_F(NginxDownload, ARangeIgnoringServerGivesTheWholeFileOnOneConnection) {
     };
     ASSERT_EQ(wholeFileAnswers().size(), 1u);
     EXPECT_EQ(wholeFileAnswers()[0].status, 200);
-    EXPECT_NE(readFile(target + ".xml").find("<IgnoresRanges>1</IgnoresRanges>"),
+    EXPECT_NE(testsupport::fileText(target + ".xml").find("<IgnoresRanges>1</IgnoresRanges>"),
               std::string::npos);
 
     // A later run cannot resume such a download: it starts over, at once on
     // one connection.
     const std::size_t before = requests("GET", "/rangeless/pkg.bin").size();
     EXPECT_EQ(download(url), DownloadResult::Complete);
-    EXPECT_EQ(readFile(target), payload);
+    EXPECT_EQ(testsupport::fileText(target), payload);
     EXPECT_TRUE(log.has(" Server ignores ranges, the download starts over"));
     EXPECT_EQ(requests("GET", "/rangeless/pkg.bin").size(), before + 1);
     EXPECT_EQ(wholeFileAnswers().size(), 2u);

@@ -1,11 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 #include "download/download_task_manager.h"
 #include "support/event_recorder.h"
+#include "support/file_text.h"
 #include "support/log_lines.h"
 #include "support/temp_dir.h"
 
@@ -31,12 +30,7 @@ struct ManagerFixture {
         env.limits.probeRetryDelay = std::chrono::milliseconds(0);
         return env;
     }
-    std::string resumeText() const {
-        std::ifstream in(manager.resumeFilePath());
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string resumeText() const { return testsupport::fileText(manager.resumeFilePath()); }
 };
 
 std::vector<DownloadTask*> takeAll(CTaskManager& manager) {

@@ -7,9 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <thread>
 
 #include "demo/demo_services.h"
@@ -17,6 +15,7 @@
 #include "download/download_task_manager.h"
 #include "download/libcurl_tool.h"
 #include "support/event_recorder.h"
+#include "support/file_text.h"
 #include "support/log_lines.h"
 #include "support/temp_dir.h"
 
@@ -40,13 +39,6 @@ std::string packageBytes() {
     std::string bytes(static_cast<std::size_t>(kFileSize), '\0');
     for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
     return bytes;
-}
-
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // A loopback server whose every GET (and HEAD) goes to one handler.
@@ -194,7 +186,7 @@ struct OutputFixture {
         std::fflush(file);
         return code;
     }
-    std::string contents() const { return readFile(path); }
+    std::string contents() const { return testsupport::fileText(path); }
     std::string dots() const { return std::string(std::filesystem::file_size(path), '.'); }
 };
 
