@@ -89,7 +89,7 @@ std::optional<DownloadResult> monitor(CDownloader& downloader, bool cdn, SpeedRa
             LOG(INFO) << " ---cdn fail:" << info.requestTimes << " > 3 * " << segments;
             return DownloadResult::CdnOverused;
         }
-        if (downloader.state() == CDownloader::Stopping) return std::nullopt;
+        if (downloader.state() == CDownloader::State::Stopping) return std::nullopt;
         reportProgress(environment, info.downloaded, downloader.contentLength());
         // Polling on a short sleep keeps the observable timings without
         // spinning a core.

@@ -61,11 +61,11 @@ errorcode CDownloader::downloadInit(const std::string& eventAction) {
 }
 
 void CDownloader::start() {
-    m_state.store(Running);
+    m_state.store(State::Running);
 }
 
 void CDownloader::stop() {
-    m_state.store(Stopping);
+    m_state.store(State::Stopping);
     // Workers waiting before a retry end their run now.
     m_pool.interruptPauses();
 }
@@ -115,16 +115,14 @@ void CDownloader::downloaderThread() {
     int savedSteps = 0;
     for (;;) {
         switch (m_state.load()) {
-            case Stopping:
+            case State::Stopping:
                 if (stopPass()) return;
                 break;
-            case Waiting:
+            case State::Waiting:
                 sleepFor(std::chrono::milliseconds(1));
                 break;
-            case Running:
+            case State::Running:
                 runPass(savedSteps);
-                break;
-            default:
                 break;
         }
     }
@@ -163,7 +161,7 @@ void CDownloader::runPass(int& savedSteps) {
         save();
     }
     if (!m_tasks.hasUnfinishedTasks() && !m_pool.hasBusyThreads()) {
-        m_state.store(Stopping);
+        m_state.store(State::Stopping);
         sleepFor(std::chrono::milliseconds(100));
         LOG(INFO) << " Download will stop";
         return;

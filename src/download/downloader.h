@@ -29,7 +29,7 @@ std::int64_t averageSpeedOf(std::int64_t downloaded, std::int64_t totalTime);
 
 class CDownloader {
   public:
-    enum State : std::int32_t { Stopping = 0, Running = 1, Waiting = 2 };
+    enum class State : std::int32_t { Stopping = 0, Running = 1, Waiting = 2 };
 
     // Starts the driver thread at once, in the waiting state.
     CDownloader(std::string downloadAddress, std::string localPath, std::string resumeFilePath,
@@ -49,7 +49,7 @@ class CDownloader {
     // One consistent snapshot of the figures.
     DownloadInfo info() const;
     std::int64_t averageSpeed() const;
-    State state() const { return static_cast<State>(m_state.load()); }
+    State state() const { return m_state.load(); }
     bool started() const { return m_started.load(); }
     std::int64_t contentLength() const;
     std::int32_t tasksCount() const;
@@ -66,7 +66,7 @@ class CDownloader {
 
     DownloadEnvironment m_environment;
     int m_threadCount;
-    std::atomic<std::int32_t> m_state{Waiting};
+    std::atomic<State> m_state{State::Waiting};
     std::atomic<bool> m_started{false};
     bool m_flushFailed = false;  // driver thread only
     // The task list's count, published for the facade's thread: the driver

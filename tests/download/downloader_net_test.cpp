@@ -127,7 +127,7 @@ class DownloaderNetTest : public ::testing::Test {
     // Lets the driver end by itself; stops it when it does not finish in time.
     static bool runToEnd(CDownloader& downloader) {
         downloader.start();
-        const bool ended = eventually([&] { return downloader.state() == CDownloader::Stopping; });
+        const bool ended = eventually([&] { return downloader.state() == CDownloader::State::Stopping; });
         downloader.stop();
         downloader.join();
         return ended;

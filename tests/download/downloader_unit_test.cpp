@@ -115,7 +115,7 @@ TEST_F(IdleDownloaderTest, ReadersSeeTheFieldsOfOneUpdateTogether) {
 
 TEST_F(IdleDownloaderTest, StopWhileWaitingEndsTheDriverWithoutStarting) {
     CDownloader downloader("http://127.0.0.1:1/file.bin", local, resume, 2, environment());
-    EXPECT_EQ(downloader.state(), CDownloader::Waiting);
+    EXPECT_EQ(downloader.state(), CDownloader::State::Waiting);
     downloader.stop();
     downloader.join();
     EXPECT_FALSE(downloader.started());
