@@ -11,6 +11,7 @@
 #include "skin/toolkit/skin_button.h"
 #include "skin/toolkit/skin_label.h"
 #include "support/log_lines.h"
+#include "support/own_program.h"
 
 namespace {
 
@@ -19,11 +20,6 @@ using apptest::click;
 using apptest::Event;
 using apptest::whenBoxShows;
 using testing::ElementsAre;
-
-// The name this test program runs under: a "running product".
-std::string ownExecutableName() {
-    return fs::read_symlink("/proc/self/exe").filename().string();
-}
 
 class InstallActions : public apptest::ShownWindow {
   protected:
@@ -48,8 +44,8 @@ class InstallActions : public apptest::ShownWindow {
 };
 
 TEST_F(InstallActions, InstallReportsTheChoicesThenARunningProductRefusesTheRun) {
-    harness.configAnswer =
-        testsupport::productAnswer("<Process_name>" + ownExecutableName() + "</Process_name>");
+    harness.configAnswer = testsupport::productAnswer(
+        "<Process_name>" + testsupport::ownProgramName() + "</Process_name>");
     restart();
     setInstallPath(harness.dir / "apps");
     EXPECT_EQ(installRefusedWith(), message("AppExistDesText"));

@@ -15,6 +15,7 @@
 #include "session_test_support.h"
 #include "support/file_text.h"
 #include "support/log_lines.h"
+#include "support/own_program.h"
 #include "support/product_answer.h"
 
 namespace {
@@ -25,11 +26,6 @@ using install::RunCheck;
 using installtest::SessionFixture;
 using testing::Contains;
 using testing::ElementsAre;
-
-// The name this test program runs under: a "running product".
-std::string ownExecutableName() {
-    return fs::read_symlink("/proc/self/exe").filename().string();
-}
 
 TEST(SetupSessionStart, WithoutTheServiceTheSkinLabelsMakeTheRecordAndTheLogGoesBesideIt) {
     SessionFixture f;
@@ -186,7 +182,8 @@ TEST(SetupSessionChecks, RefuseARunWithTheBoxThatSaysWhy) {
         std::optional<install::MessageKind> box;
     } cases[] = {
         {"the product runs",
-         testsupport::productAnswer("<Process_name>" + ownExecutableName() + "</Process_name>"),
+         testsupport::productAnswer("<Process_name>" + testsupport::ownProgramName() +
+                                    "</Process_name>"),
          "apps", Outcome::ProductRunning, install::MessageKind::ProductRunning},
         {"a file where the folder goes", testsupport::productAnswer(""), "a-file/apps",
          Outcome::FolderUnusable, install::MessageKind::PathError},
