@@ -49,14 +49,16 @@ std::vector<std::string> searchArguments(const std::vector<std::string>& search)
 
 XDesktop::XDesktop() {
     // Xvfb picks a free display itself and says which: no race with other
-    // tests starting theirs. Only the writing end reaches it.
+    // tests starting theirs. Only the writing end reaches it. Without a reset
+    // when its last client leaves (a Setup killed on purpose), the next
+    // Setup never meets a server that is starting over.
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     fcntl(fds[1], F_SETFD, 0);
     auto server = std::make_unique<testsupport::ProgramProcess>(
         "/usr/bin/Xvfb",
         std::vector<std::string>{"-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                 "1920x1080x24", "-nolisten", "tcp"},
+                                 "1920x1080x24", "-nolisten", "tcp", "-noreset"},
         std::map<std::string, std::string>{}, fs::path());
     close(fds[1]);
     const int number = server->started() ? readDisplayNumber(fds[0]) : -1;
