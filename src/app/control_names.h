@@ -14,6 +14,10 @@ inline constexpr struct {
     const char* background = "backgroudlayout";
 } kFrameControls;
 
+// The pages of kFrameControls.pages.
+inline constexpr int kSettingsPage = 0;
+inline constexpr int kRunningPage = 1;
+
 // The settings page: the licence, the options and the Install button.
 inline constexpr struct {
     const char* blocks = "page_layout";  // the install block, the finished block
@@ -25,12 +29,19 @@ inline constexpr struct {
     const char* licenceTextLayout = "license_text_layout";
     const char* licenceText = "license_text";
     const char* language = "language_combox";
+    const char* languageLabel = "select_language_text";
     const char* folder = "install_file_path_edit";
+    const char* folderLabel = "install_path_text";
     const char* browse = "browser_btn";
     const char* spaceNeeded = "space_need";
     const char* spaceFree = "space_free";
     const char* improvementCheck = "agree_improvement_checkbox";
+    const char* improvementText = "agree_improvement";
 } kSettingsControls;
+
+// The blocks of kSettingsControls.blocks.
+inline constexpr int kInstallBlock = 0;
+inline constexpr int kFinishedBlock = 1;
 
 // The running page: progress and the slideshow.
 inline constexpr struct {
@@ -38,6 +49,7 @@ inline constexpr struct {
     const char* progressLabel = "install_label";
     const char* slide = "image_play";
     const char* dotPrefix = "image_play_option";  // + 1, 2, ...
+    const char* captionPrefix = "anima_text_";    // + 1, 2, ...: hidden texts
 } kRunningControls;
 
 // The finished block of the settings page, in its success and failure forms.

@@ -51,6 +51,7 @@ class InstallUIMainWnd : public skin::SkinWindow, public install::InstallView {
   protected:
     void initWindow() override;
     void notify(const skin::Notification& notification) override;
+    bool handleKey(int key) override;
     bool onSystemClose() override;
 
   private:
@@ -73,6 +74,7 @@ class InstallUIMainWnd : public skin::SkinWindow, public install::InstallView {
     void onStartAppClick();
     void applyPanelStep(const install::PanelStep& step);
     void SetCompactHeight(bool compact);
+    void focusFinishedBlock();
     int BrowseInstallFolder();
     void RequestClose();
 

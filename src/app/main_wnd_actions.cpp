@@ -2,6 +2,7 @@
 #include "app/control_names.h"
 #include "app/install_ui_main_wnd.h"
 #include "install/path_rules.h"
+#include "skin/toolkit/skin_button.h"
 
 namespace {
 
@@ -74,9 +75,25 @@ void InstallUIMainWnd::applyPanelStep(const install::PanelStep& step) {
     SetCompactHeight(step.compact);
 }
 
+// The panels below the top area hide with it, so that neither the keyboard
+// nor a screen reader finds controls outside the window.
 void InstallUIMainWnd::SetCompactHeight(bool compact) {
+    setControlVisible(app::kSettingsControls.panels, !compact);
     resize(kWindowWidth, compact ? kCompactHeight : kFullHeight);
     update();
+}
+
+// Enter on the settings page presses Install, as long as the button takes
+// presses (the licence is agreed); a focused button takes Enter itself.
+bool InstallUIMainWnd::handleKey(int key) {
+    const bool settingsPage = selectedTab(app::kFrameControls.pages) == app::kSettingsPage &&
+                              selectedTab(app::kSettingsControls.blocks) == app::kInstallBlock;
+    if (key == Qt::Key_Return && settingsPage) {
+        auto* install = find<skin::SkinButton>(app::kSettingsControls.install);
+        if (install && install->isEnabled() && install->isVisible()) install->click();
+        return true;
+    }
+    return SkinWindow::handleKey(key);
 }
 
 int InstallUIMainWnd::BrowseInstallFolder() {

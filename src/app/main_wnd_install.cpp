@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int kRunningPage = 1;
-constexpr int kFinishedBlock = 1;
 constexpr int kRunWaitStepMs = 20;
 const QColor kGreyCaptions(74, 74, 74);
 
@@ -27,9 +25,9 @@ int InstallUIMainWnd::StartInstall() {
     if (const auto box = check.box()) ShowMessageBox(*box);
     if (!check.ready()) return -1;
     m_settings.showFolder(check.installFolder);
-    selectTab(app::kFrameControls.pages, kRunningPage);
-    selectTab(app::kSettingsControls.blocks, kFinishedBlock);
-    resize(kWindowWidth, kCompactHeight);
+    selectTab(app::kFrameControls.pages, app::kRunningPage);
+    selectTab(app::kSettingsControls.blocks, app::kFinishedBlock);
+    SetCompactHeight(true);
     centerOver(nullptr);
     m_running.prepareForRun();
     m_finished.prepareForRun(QString::fromStdString(

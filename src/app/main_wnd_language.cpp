@@ -1,5 +1,6 @@
 // The display language: chosen at start from the user's UI language,
 // switched by the combo box, applied to every text at once.
+#include "app/accessible_names.h"
 #include "app/control_names.h"
 #include "app/install_ui_main_wnd.h"
 #include "install/language_rules.h"
@@ -49,6 +50,7 @@ void InstallUIMainWnd::ApplyLanguage() {
     }
     m_settings.showPanelButtons(false);
     m_settings.showSpace();
+    app::nameMainWindowControls(*this, m_language);
     // The panel buttons come back once the new texts have been laid out.
     onUiThread([this] { m_settings.showPanelButtons(true); });
 }

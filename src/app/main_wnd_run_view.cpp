@@ -5,12 +5,6 @@
 #include "app/install_ui_main_wnd.h"
 #include "app/message_box_wnd.h"
 
-namespace {
-
-constexpr int kSettingsPage = 0;
-
-}  // namespace
-
 void InstallUIMainWnd::ShowProgress(float percent) {
     onUiThread([this, percent] { m_running.showProgress(percent); });
 }
@@ -43,17 +37,25 @@ void InstallUIMainWnd::ShowFailure(const std::string& retryText) {
 void InstallUIMainWnd::EndRun() {
     onUiThread([this] {
         m_running.slideshow().stop();
-        selectTab(app::kFrameControls.pages, kSettingsPage);
+        selectTab(app::kFrameControls.pages, app::kSettingsPage);
         m_closeQuits = true;
         // Back to the front, at the compact size, where the user can see it.
         showNormal();
-        resize(kWindowWidth, kCompactHeight);
+        SetCompactHeight(true);
         centerOver(nullptr);
+        focusFinishedBlock();
     });
+}
+
+// The focus goes where the next step is: Start Now or Try again, else the
+// close button; never into a field the finished page hides.
+void InstallUIMainWnd::focusFinishedBlock() {
+    if (!focusControl(app::kFinishedControls.start)) focusControl(app::kFrameControls.closeButton);
 }
 
 void InstallUIMainWnd::ShowStartChoice(bool startButton, bool shortcutHint) {
     onUiThread([this, startButton, shortcutHint] {
         m_finished.showStartChoice(startButton, shortcutHint);
+        focusFinishedBlock();
     });
 }

@@ -2,6 +2,7 @@
 
 #include <QWindow>
 
+#include "app/accessible_names.h"
 #include "app/control_names.h"
 #include "app/message_kinds.h"
 #include "install/language_texts.h"
@@ -18,6 +19,14 @@ MessageBoxWnd::MessageBoxWnd(const app::WindowServices& services, install::Messa
                              int language)
     : SkinWindow(services.skin), m_services(services), m_kind(kind), m_language(language) {
     setWindowTitle(kBoxTitle);
+    setAccessibleRole(QAccessible::AlertMessage);
+    setFocusOnShow(defaultButton());
+}
+
+// The cancel question's safe answer is "No"; every other box has one button
+// to answer with.
+const char* MessageBoxWnd::defaultButton() const {
+    return m_kind == install::MessageKind::CancelQuestion ? kControls.no : kControls.yes;
 }
 
 install::BoxAnswer MessageBoxWnd::ShowModal(QWidget* owner) {
@@ -39,6 +48,7 @@ void MessageBoxWnd::initWindow() {
 // Without a "message_page" group the skin's own texts stay; the icon and
 // the buttons still follow the kind.
 void MessageBoxWnd::fillTexts() {
+    app::nameBoxControls(*this, m_language);
     const std::optional<app::BoxContent> kind = app::boxContent(m_kind);
     if (!kind) return;
     setControlBackground(kControls.icon, kind->icon);
@@ -52,6 +62,7 @@ void MessageBoxWnd::fillTexts() {
     setControlText(kControls.no, text(kind->noKey));
     setControlText(kControls.describe, text(kind->describeKey));
     setControlText(kControls.question, text(kind->questionKey));
+    setAccessibleDescription((text(kind->describeKey) + ' ' + text(kind->questionKey)).trimmed());
 }
 
 void MessageBoxWnd::notify(const skin::Notification& notification) {
@@ -80,7 +91,13 @@ void MessageBoxWnd::answer(install::BoxAnswer answer) {
     closeWindow(answer == install::BoxAnswer::Yes ? 1 : 0);
 }
 
-// Enter and Escape do nothing in a box.
-bool MessageBoxWnd::handleKey(int) {
+// Enter presses the button with the focus (which takes it itself) or else
+// the one the box opened with; Escape answers as the close button does.
+bool MessageBoxWnd::handleKey(int key) {
+    if (key == Qt::Key_Return) {
+        onClick(QLatin1String(defaultButton()));
+    } else if (key == Qt::Key_Escape) {
+        onClick(QLatin1String(kControls.closeButton));
+    }
     return true;
 }

@@ -22,6 +22,7 @@ class MessageBoxWnd : public skin::SkinWindow {
     bool handleKey(int key) override;
 
   private:
+    const char* defaultButton() const;
     void fillTexts();
     void onClick(const QString& sender);
     void answer(install::BoxAnswer answer);

@@ -2,6 +2,7 @@
 
 #include "app/control_names.h"
 #include "install/slide_rules.h"
+#include "skin/toolkit/markup.h"
 #include "skin/toolkit/skin_button.h"
 
 namespace {
@@ -60,7 +61,17 @@ void Slideshow::start(int intervalMs, const QString& fontName, const QColor& cap
         }
     }
     m_window.setControlBackground(app::kRunningControls.slide, SlideAnimator::pictureOnStrip(0));
+    nameSurface();
     if (pictureCount() > 1) m_slideTimer.start(m_intervalMs);
+}
+
+void Slideshow::nameSurface() {
+    // Position 0 stands for the last of three pictures.
+    const int picture = m_position == 0 ? pictureCount() : m_position;
+    const QString caption = m_window.controlText(QString::fromLatin1(app::kRunningControls.captionPrefix) +
+                                                 QString::number(picture));
+    if (skin::SkinControl* surface = m_window.control(app::kRunningControls.slide))
+        surface->widget()->setAccessibleName(skin::markupToPlainText(caption).simplified());
 }
 
 void Slideshow::stop() {
@@ -93,6 +104,7 @@ void Slideshow::onDotSelected(const QString& dot) {
     m_slideTimer.start(m_intervalMs);
     if (m_animator) m_animator->Animate(m_position, *to, install::kFrameDelayMs);
     m_position = *to;
+    nameSurface();
 }
 
 void Slideshow::onDotClicked(const QString& dot) {

@@ -40,6 +40,8 @@ class Slideshow {
   private:
     std::vector<skin::SkinOption*> dots() const;
     void onTick();
+    // The surface is named by the caption of the picture shown, for readers.
+    void nameSurface();
 
     skin::SkinWindow& m_window;
     std::unique_ptr<SlideAnimator> m_animator;

@@ -1,5 +1,7 @@
 #include "skin/toolkit/skin_button.h"
 
+#include <QAccessible>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "skin/toolkit/attributes.h"
@@ -10,7 +12,8 @@ namespace skin {
 
 SkinButton::SkinButton(QWidget* parent) : QAbstractButton(parent), SkinControl(this) {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // The keyboard reaches buttons; a click leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
     m_align = Qt::AlignCenter;
     connect(this, &QAbstractButton::clicked, this, [this] { activate(); });
 }
@@ -39,6 +42,16 @@ bool SkinButton::applyAttribute(const std::string& name, const std::string& valu
 
 void SkinButton::activate() {
     notifyWindow(QStringLiteral("click"));
+}
+
+// Space presses a button on its own (on release); Enter presses it too.
+void SkinButton::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (!event->isAutoRepeat()) click();
+        event->accept();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 QString SkinButton::statePicture() const {
@@ -127,6 +140,10 @@ void SkinOption::select(bool selected) {
         }
     }
     update();
+    QAccessible::State changed;
+    changed.checked = true;
+    QAccessibleStateChangeEvent stateChanged(this, changed);
+    QAccessible::updateAccessibility(&stateChanged);
     // In a group only the newly selected option reports the change.
     if (selected || m_group.isEmpty()) notifyWindow(QStringLiteral("selectchanged"));
 }

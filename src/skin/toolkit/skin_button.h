@@ -19,6 +19,7 @@ class SkinButton : public QAbstractButton, public SkinControl {
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     // Raises "click"; options toggle after it.
     virtual void activate();
     // The picture for the current state.

@@ -10,7 +10,8 @@ namespace skin {
 
 SkinCombo::SkinCombo(QWidget* parent) : QComboBox(parent), SkinControl(this) {
     setView(new QListView(this));
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; Space or Alt+Down opens it, the arrows choose.
+    setFocusPolicy(Qt::TabFocus);
     setCursor(Qt::PointingHandCursor);
     connect(this, &QComboBox::currentIndexChanged, this,
             [this] { notifyWindow(QStringLiteral("itemselect")); });

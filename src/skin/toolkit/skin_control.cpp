@@ -1,5 +1,6 @@
 #include "skin/toolkit/skin_control.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 #include "skin/toolkit/attributes.h"
@@ -21,6 +22,13 @@ void SkinControl::setFixedHeightHint(int height) {
 void SkinControl::setText(const QString& text) {
     m_text = text;
     m_widget->update();
+    announceNameChange();
+}
+
+// A control named by its text has a new name for screen readers.
+void SkinControl::announceNameChange() const {
+    QAccessibleEvent renamed(m_widget, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
 }
 
 void SkinControl::useDefaultDisabledTextColor(const QColor& colour) {

@@ -62,6 +62,7 @@ class SkinControl {
     void notifyWindow(const QString& type, const QString& target = {});
     // Asks the container to place its children again.
     void relayoutParent() const;
+    void announceNameChange() const;
 
     QString m_text;
     QColor m_textColor = QColor(0x33, 0x33, 0x33);

@@ -1,6 +1,7 @@
 #include "skin/toolkit/skin_label.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "skin/toolkit/attributes.h"
@@ -40,6 +41,7 @@ void SkinLabel::setText(const QString& text) {
     m_text = text;
     m_hoveredLink = -1;
     render();
+    announceNameChange();
 }
 
 void SkinLabel::changeEvent(QEvent* event) {
@@ -66,13 +68,39 @@ void SkinLabel::render() {
         }
         style.hoveredLink = m_hoveredLink;
         setTextFormat(Qt::RichText);
+        const QString rich = markupToRichText(m_text, style);
+        // A label with a link is reached by Tab; Enter opens the link.
+        // A label with a link is reached by Tab as a whole; Enter opens it.
+        m_linked = rich.contains(QLatin1String("<a "));
         setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-        QLabel::setText(markupToRichText(m_text, style));
+        setFocusPolicy(m_linked ? Qt::TabFocus : Qt::NoFocus);
+        QLabel::setText(rich);
     } else {
         setTextFormat(Qt::PlainText);
         setTextInteractionFlags(Qt::NoTextInteraction);
+        setFocusPolicy(Qt::NoFocus);
+        m_linked = false;
         QLabel::setText(m_text);
     }
+}
+
+void SkinLabel::openFirstLink() {
+    if (m_linked) emit linkActivated(QStringLiteral("link:0"));
+}
+
+void SkinLabel::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    if (m_linked && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+        if (!event->isAutoRepeat()) openFirstLink();
+        event->accept();
+        return;
+    }
+    QLabel::keyPressEvent(event);
+}
+
+// Tab leaves the label at once: its links are not stops of their own.
+bool SkinLabel::focusNextPrevChild(bool next) {
+    return QWidget::focusNextPrevChild(next);
 }
 
 void SkinLabel::paintEvent(QPaintEvent* event) {

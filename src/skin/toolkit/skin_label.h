@@ -16,15 +16,22 @@ class SkinLabel : public QLabel, public SkinControl {
     void setText(const QString& text) override;
     bool applyAttribute(const std::string& name, const std::string& value) override;
     void finishBuild() override { render(); }
+    // The text holds a link (and the keyboard reaches the label).
+    bool hasLink() const { return m_linked; }
+    // What a click on the first link does.
+    void openFirstLink();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
   private:
     void render();
 
     bool m_markup = false;
+    bool m_linked = false;
     int m_hoveredLink = -1;
 };
 

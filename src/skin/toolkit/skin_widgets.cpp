@@ -1,5 +1,6 @@
 #include "skin/toolkit/skin_widgets.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 #include "skin/toolkit/attributes.h"
@@ -9,8 +10,8 @@ namespace skin {
 
 SkinEdit::SkinEdit(QWidget* parent) : QLineEdit(parent), SkinControl(this) {
     setFrame(false);
-    // Typing starts with a click, not when the window opens.
-    setFocusPolicy(Qt::ClickFocus);
+    // Typing starts with a click or Tab, not when the window opens.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 bool SkinEdit::applyAttribute(const std::string& name, const std::string& value) {
@@ -64,8 +65,12 @@ bool SkinProgress::applyAttribute(const std::string& name, const std::string& va
 }
 
 void SkinProgress::setValue(int value) {
-    m_value = std::clamp(value, m_minimum, std::max(m_minimum, m_maximum));
+    const int clamped = std::clamp(value, m_minimum, std::max(m_minimum, m_maximum));
+    if (clamped == m_value) return;
+    m_value = clamped;
     update();
+    QAccessibleValueChangeEvent changed(this, m_value);
+    QAccessible::updateAccessibility(&changed);
 }
 
 void SkinProgress::paintEvent(QPaintEvent*) {

@@ -28,6 +28,9 @@ class SkinProgress : public QWidget, public SkinControl {
 
     bool applyAttribute(const std::string& name, const std::string& value) override;
     int value() const { return m_value; }
+    int minimum() const { return m_minimum; }
+    int maximum() const { return m_maximum; }
+    // Screen readers hear of every change.
     void setValue(int value);
 
   protected:

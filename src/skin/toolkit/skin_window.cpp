@@ -3,6 +3,7 @@
 #include <easylogging++.h>
 
 #include <QCloseEvent>
+#include <algorithm>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -14,6 +15,9 @@
 #include <QWindow>
 
 #include "skin/data/layout_document.h"
+#include "skin/toolkit/focus_ring.h"
+#include "skin/toolkit/reading_order.h"
+#include "skin/toolkit/skin_accessible.h"
 #include "skin/toolkit/skin_builder.h"
 #include "skin/toolkit/skin_container.h"
 #include "skin/toolkit/skin_control.h"
@@ -24,6 +28,7 @@ SkinWindow::SkinWindow(std::shared_ptr<const SkinPackage> package)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
       m_package(std::move(package)),
       m_images(m_package) {
+    installAccessibility();
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         m_images.setDevicePixelRatio(screen->devicePixelRatio());
 }
@@ -44,8 +49,85 @@ bool SkinWindow::create(const std::string& layoutFile, std::string* error) {
         return false;
     }
     m_root->setGeometry(rect());
+    m_focusRing = new FocusRing(this, m_theme.linkColor);
+    watchControls();
     initWindow();
     return true;
+}
+
+void SkinWindow::watchControls() {
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        if (asControl(widget)) widget->installEventFilter(this);
+    }
+}
+
+bool SkinWindow::focusControl(const QString& name) {
+    const SkinControl* found = control(name);
+    if (!found) return false;
+    QWidget* widget = found->widget();
+    const std::vector<QWidget*> reachable = tabOrder(*this);
+    if (std::find(reachable.begin(), reachable.end(), widget) == reachable.end()) return false;
+    widget->setFocus(Qt::OtherFocusReason);
+    updateFocusRing();
+    return true;
+}
+
+QWidget* SkinWindow::ringedControl() const {
+    return m_focusRing && !m_focusRing->isHidden() ? m_focusRing->target() : nullptr;
+}
+
+void SkinWindow::updateFocusRing() {
+    if (!m_focusRing) return;
+    QWidget* focused = focusWidget();
+    const bool shown = keyboardInUse() && focused && asControl(focused) &&
+                       isShownWhole(*focused, *this);
+    m_focusRing->follow(shown ? focused : nullptr);
+}
+
+// Tab and Shift+Tab: the next or previous control in reading order, round
+// the window; what is hidden, disabled or cut off is never reached.
+// A control that is going (hidden with the focus) hands it on from where it
+// stood.
+bool SkinWindow::focusNextPrevChild(bool next) {
+    QWidget* current = focusWidget();
+    std::vector<QWidget*> order = tabOrder(*this, current);
+    const auto at = std::find(order.begin(), order.end(), current);
+    if (at != order.end()) std::rotate(order.begin(), at, order.end());
+    // From here on the current control (if any) leads the list.
+    const bool leads = at != order.end();
+    const std::size_t others = order.size() - (leads ? 1 : 0);
+    if (others == 0) return true;
+    QWidget* target = next ? order[leads ? 1 : 0] : order.back();
+    target->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    updateFocusRing();
+    return true;
+}
+
+bool SkinWindow::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::KeyPress:
+            noteKeyboardInput();
+            updateFocusRing();
+            break;
+        case QEvent::MouseButtonPress:
+            notePointerInput();
+            updateFocusRing();
+            break;
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            updateFocusRing();
+            break;
+        case QEvent::Hide:
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+            // The ring follows its control where it goes.
+            if (watched == focusWidget()) updateFocusRing();
+            break;
+        default:
+            break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 SkinControl* SkinWindow::control(const QString& name) const {
@@ -181,12 +263,22 @@ void SkinWindow::paintEvent(QPaintEvent*) {
     }
 }
 
+// The control named for it takes the focus as the window appears, before
+// Qt would give it to the first control of the window.
+void SkinWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!m_focusOnShow.isEmpty() && !focusWidget()) focusControl(m_focusOnShow);
+}
+
 void SkinWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (m_root) m_root->setGeometry(rect());
+    updateFocusRing();
 }
 
 void SkinWindow::mousePressEvent(QMouseEvent* event) {
+    notePointerInput();
+    updateFocusRing();
     // Presses no control took: the caption area moves the window.
     const QPoint at = event->position().toPoint();
     const bool inCaption = at.x() >= m_caption.left() && at.x() < width() - m_caption.width() &&
@@ -196,6 +288,16 @@ void SkinWindow::mousePressEvent(QMouseEvent* event) {
         return;
     }
     QWidget::mousePressEvent(event);
+}
+
+// Key presses reach the window itself when no control has the focus; Tab
+// is taken before keyPressEvent would see it.
+bool SkinWindow::event(QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        noteKeyboardInput();
+        updateFocusRing();
+    }
+    return QWidget::event(event);
 }
 
 void SkinWindow::keyPressEvent(QKeyEvent* event) {

@@ -1,8 +1,11 @@
 // A frameless window built from a layout of the skin package, with hooks for
 // its start, its controls' notifications, timers, keys and the system close
 // command, a modal loop, and the one way other threads reach its widgets.
+// Tab moves through its controls in reading order; a ring shows the focus
+// while the keyboard is in use.
 #pragma once
 
+#include <QAccessible>
 #include <QColor>
 #include <QHash>
 #include <QWidget>
@@ -21,6 +24,7 @@ class QTimer;
 
 namespace skin {
 
+class FocusRing;
 class SkinControl;
 
 struct Theme {
@@ -81,6 +85,8 @@ class SkinWindow : public QWidget {
     // Shows the window centred over `owner` (or its screen) and runs a modal
     // loop until closeWindow(); other windows take no input meanwhile.
     int showModal(QWidget* owner = nullptr);
+    // The control that has the focus when the window first shows.
+    void setFocusOnShow(const QString& control) { m_focusOnShow = control; }
     // Closes the window: ends its modal loop with `code`, then onFinalMessage().
     void closeWindow(int code = 0);
     // Centres over a visible owner, else on the owner's (or this window's) screen.
@@ -88,6 +94,18 @@ class SkinWindow : public QWidget {
 
     // Controls report here; notify() receives what they raise.
     void dispatch(const Notification& notification);
+
+    // Gives a control the focus as the keyboard would, ring included when the
+    // keyboard is in use; false when it cannot take it (missing, hidden,
+    // disabled or cut off).
+    bool focusControl(const QString& name);
+    // The control the ring is drawn around; null while none is.
+    QWidget* ringedControl() const;
+
+    // What assistive technology takes the window for: a frame, a dialog, an
+    // alert.
+    QAccessible::Role accessibleRole() const { return m_accessibleRole; }
+    void setAccessibleRole(QAccessible::Role role) { m_accessibleRole = role; }
 
   protected:
     virtual void initWindow() {}
@@ -103,13 +121,21 @@ class SkinWindow : public QWidget {
     virtual bool onSystemClose() { return true; }
 
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool event(QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     friend class SkinBuilder;
+
+    // Every control tells the window about focus, keys and the mouse.
+    void watchControls();
+    void updateFocusRing();
 
     std::shared_ptr<const SkinPackage> m_package;
     ImageCache m_images;
@@ -122,6 +148,9 @@ class SkinWindow : public QWidget {
     int m_cornerRadius = 0;
     std::map<int, QTimer*> m_timers;
     QEventLoop* m_modalLoop = nullptr;
+    FocusRing* m_focusRing = nullptr;
+    QString m_focusOnShow;
+    QAccessible::Role m_accessibleRole = QAccessible::Window;
     bool m_closed = false;
     int m_closeCode = 0;
 };

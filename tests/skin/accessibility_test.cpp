@@ -1,0 +1,173 @@
+// What a screen reader learns of a skinned window through Qt's accessibility
+// interfaces: each control's role, name and states, the progress value, and
+// the events that tell it of changes.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QAccessibleValueInterface>
+#include <vector>
+
+#include "skin/toolkit/skin_button.h"
+#include "skin/toolkit/skin_widgets.h"
+#include "skin_test_support.h"
+
+namespace {
+
+using skintest::windowFrom;
+
+const char* const kControls = R"(<Window size="300,60">
+    <VerticalLayout>
+      <HorizontalLayout height="30">
+        <Button name="install" width="60" text="Install {b}Now{/b}"/>
+        <Button name="close" width="20"/>
+        <Option name="check" width="20" selected="true"/>
+        <Option name="dot1" width="10" group="dots" selected="true"/>
+        <Option name="dot2" width="10" group="dots"/>
+        <Label name="link" width="80" showhtml="true" text="the {a}licence{/a}"/>
+        <Label name="plain" width="40" text="Hello"/>
+        <Progress name="bar" width="40" min="0" max="100" value="10"/>
+      </HorizontalLayout>
+      <HorizontalLayout height="30"><Button name="below" width="60" text="Below"/></HorizontalLayout>
+    </VerticalLayout></Window>)";
+
+QAccessibleInterface* interfaceOf(const skin::SkinWindow& window, const char* control) {
+    return QAccessible::queryAccessibleInterface(window.control(control)->widget());
+}
+
+TEST(SkinAccessibility, ControlsHaveTheirRoleNameAndStates) {
+    const auto window = windowFrom(kControls);
+    window->control("close")->widget()->setAccessibleName("Close");
+    window->resize(300, 30);  // the second row falls outside
+    window->show();
+    const struct {
+        const char* control;
+        QAccessible::Role role;
+        QString name;
+        bool checkable;
+        bool checked;
+    } cases[] = {
+        {"install", QAccessible::Button, "Install Now", false, false},
+        {"close", QAccessible::Button, "Close", false, false},
+        {"check", QAccessible::CheckBox, "", true, true},
+        {"dot1", QAccessible::RadioButton, "", true, true},
+        {"dot2", QAccessible::RadioButton, "", true, false},
+        {"link", QAccessible::Link, "the licence", false, false},
+        {"plain", QAccessible::StaticText, "Hello", false, false},
+        {"bar", QAccessible::ProgressBar, "", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        QAccessibleInterface* accessible = interfaceOf(*window, c.control);
+        ASSERT_TRUE(accessible);
+        EXPECT_EQ(accessible->role(), c.role);
+        EXPECT_EQ(accessible->text(QAccessible::Name), c.name);
+        const QAccessible::State state = accessible->state();
+        EXPECT_EQ(bool(state.checkable), c.checkable);
+        EXPECT_EQ(bool(state.checked), c.checked);
+        EXPECT_FALSE(state.offscreen);
+        EXPECT_FALSE(state.invisible);
+    }
+    EXPECT_TRUE(interfaceOf(*window, "below")->state().offscreen) << "outside the window";
+    EXPECT_TRUE(interfaceOf(*window, "install")->state().focusable);
+    EXPECT_TRUE(interfaceOf(*window, "link")->state().focusable);
+    EXPECT_FALSE(interfaceOf(*window, "plain")->state().focusable);
+
+    QAccessibleInterface* frame = QAccessible::queryAccessibleInterface(window.get());
+    EXPECT_EQ(frame->role(), QAccessible::Window);
+    window->setAccessibleRole(QAccessible::AlertMessage);
+    EXPECT_EQ(frame->role(), QAccessible::AlertMessage);
+}
+
+TEST(SkinAccessibility, TheProgressBarCarriesItsValue) {
+    const auto window = windowFrom(kControls);
+    QAccessibleValueInterface* value = interfaceOf(*window, "bar")->valueInterface();
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->currentValue().toInt(), 10);
+    EXPECT_EQ(value->minimumValue().toInt(), 0);
+    EXPECT_EQ(value->maximumValue().toInt(), 100);
+    window->find<skin::SkinProgress>("bar")->setValue(45);
+    EXPECT_EQ(value->currentValue().toInt(), 45);
+}
+
+TEST(SkinAccessibility, ActionsPressButtonsToggleBoxesAndOpenLinks) {
+    const auto window = windowFrom(kControls);
+    const struct {
+        const char* control;
+        QString action;
+        QString notification;
+    } cases[] = {
+        {"install", QAccessibleActionInterface::pressAction(), "click"},
+        {"check", QAccessibleActionInterface::toggleAction(), "selectchanged"},
+        {"link", QAccessibleActionInterface::pressAction(), "link"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.control);
+        QAccessibleActionInterface* actions = interfaceOf(*window, c.control)->actionInterface();
+        ASSERT_TRUE(actions);
+        ASSERT_TRUE(actions->actionNames().contains(c.action));
+        window->notes.clear();
+        actions->doAction(c.action);
+        bool raised = false;
+        for (const auto& note : window->notes) raised = raised || note.type == c.notification;
+        EXPECT_TRUE(raised);
+    }
+    EXPECT_FALSE(window->find<skin::SkinOption>("check")->isSelected());
+}
+
+// Changes reach a screen reader as events, while one listens.
+class AccessibilityEvents : public testing::Test {
+  protected:
+    void SetUp() override {
+        received().clear();
+        QAccessible::installUpdateHandler([](QAccessibleEvent* event) {
+            received().push_back({event->type(), event->object()});
+            if (event->type() == QAccessible::ValueChanged) {
+                lastValue() = static_cast<QAccessibleValueChangeEvent*>(event)->value().toInt();
+            }
+        });
+        QAccessible::setActive(true);
+    }
+    void TearDown() override {
+        QAccessible::installUpdateHandler(nullptr);
+        QAccessible::setActive(false);
+    }
+    struct Received {
+        QAccessible::Event type;
+        QObject* object;
+    };
+    static std::vector<Received>& received() {
+        static std::vector<Received> events;
+        return events;
+    }
+    static int& lastValue() {
+        static int value = -1;
+        return value;
+    }
+    bool got(QAccessible::Event type, const QWidget* widget) const {
+        for (const auto& event : received()) {
+            if (event.type == type && event.object == widget) return true;
+        }
+        return false;
+    }
+};
+
+TEST_F(AccessibilityEvents, ValueCheckedStateAndNameChangesAreAnnounced) {
+    const auto window = windowFrom(kControls);
+    received().clear();
+    window->find<skin::SkinProgress>("bar")->setValue(45);
+    EXPECT_TRUE(got(QAccessible::ValueChanged, window->control("bar")->widget()));
+    EXPECT_EQ(lastValue(), 45);
+    window->find<skin::SkinOption>("check")->select(false);
+    EXPECT_TRUE(got(QAccessible::StateChanged, window->control("check")->widget()));
+    window->setControlText("install", "Try Again");
+    EXPECT_TRUE(got(QAccessible::NameChanged, window->control("install")->widget()));
+    window->setControlText("plain", "Bye");
+    EXPECT_TRUE(got(QAccessible::NameChanged, window->control("plain")->widget()));
+
+    // The same value again is no news.
+    received().clear();
+    window->find<skin::SkinProgress>("bar")->setValue(45);
+    EXPECT_FALSE(got(QAccessible::ValueChanged, window->control("bar")->widget()));
+}
+
+}  // namespace
