@@ -13,8 +13,11 @@ namespace {
 constexpr int kMaxNumberDigits = 3;
 
 constexpr std::string_view kFlags = "-+ #0";
+// "#" is undefined for d and i.
+constexpr std::string_view kIntFlags = "-+ 0";
 constexpr std::string_view kDoubleConversions = "fFeEgGaA";
 constexpr std::string_view kStringConversions = "s";
+constexpr std::string_view kIntConversions = "di";
 
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -30,9 +33,10 @@ bool skipNumber(std::string_view pattern, std::size_t& pos) {
     return true;
 }
 
-// True when the pattern holds exactly one conversion besides "%%" and its
-// letter is one of `allowed`.
-bool hasSingleConversion(std::string_view pattern, std::string_view allowed) {
+// True when the pattern holds exactly `expected` conversions besides "%%",
+// each with only `flags` and a letter of `allowed`.
+bool hasConversions(std::string_view pattern, std::string_view flags, std::string_view allowed,
+                    int expected) {
     int conversions = 0;
     std::size_t pos = 0;
     while ((pos = pattern.find('%', pos)) != std::string_view::npos) {
@@ -41,7 +45,7 @@ bool hasSingleConversion(std::string_view pattern, std::string_view allowed) {
             ++pos;
             continue;
         }
-        while (pos < pattern.size() && kFlags.find(pattern[pos]) != std::string_view::npos) ++pos;
+        while (pos < pattern.size() && flags.find(pattern[pos]) != std::string_view::npos) ++pos;
         if (!skipNumber(pattern, pos)) return false;
         if (pos < pattern.size() && pattern[pos] == '.') {
             ++pos;
@@ -51,9 +55,9 @@ bool hasSingleConversion(std::string_view pattern, std::string_view allowed) {
             return false;
         }
         ++pos;
-        if (++conversions > 1) return false;
+        if (++conversions > expected) return false;
     }
-    return conversions == 1;
+    return conversions == expected;
 }
 
 // Numbers read the same in every language: the toolkit switches the process
@@ -76,13 +80,13 @@ class ClassicNumbers {
     locale_t m_previous = nullptr;
 };
 
-template <typename Value>
-std::optional<std::string> format(const std::string& pattern, Value value) {
+template <typename... Values>
+std::optional<std::string> format(const std::string& pattern, Values... values) {
     const ClassicNumbers classic;
-    const int length = std::snprintf(nullptr, 0, pattern.c_str(), value);
+    const int length = std::snprintf(nullptr, 0, pattern.c_str(), values...);
     if (length < 0) return std::nullopt;
     std::string text(static_cast<std::size_t>(length) + 1, '\0');
-    std::snprintf(text.data(), text.size(), pattern.c_str(), value);
+    std::snprintf(text.data(), text.size(), pattern.c_str(), values...);
     text.resize(static_cast<std::size_t>(length));
     return text;
 }
@@ -90,13 +94,18 @@ std::optional<std::string> format(const std::string& pattern, Value value) {
 }  // namespace
 
 std::string formatWithDouble(std::string_view pattern, double value) {
-    if (!hasSingleConversion(pattern, kDoubleConversions)) return std::string(pattern);
+    if (!hasConversions(pattern, kFlags, kDoubleConversions, 1)) return std::string(pattern);
     return format(std::string(pattern), value).value_or(std::string(pattern));
 }
 
 std::string formatWithString(std::string_view pattern, std::string_view value) {
-    if (!hasSingleConversion(pattern, kStringConversions)) return std::string(pattern);
+    if (!hasConversions(pattern, kFlags, kStringConversions, 1)) return std::string(pattern);
     return format(std::string(pattern), std::string(value).c_str()).value_or(std::string(pattern));
+}
+
+std::string formatWithTwoInts(std::string_view pattern, int first, int second) {
+    if (!hasConversions(pattern, kIntFlags, kIntConversions, 2)) return std::string(pattern);
+    return format(std::string(pattern), first, second).value_or(std::string(pattern));
 }
 
 }  // namespace base

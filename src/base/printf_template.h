@@ -1,5 +1,5 @@
 // Printf templates from language files. A template is applied only when it
-// holds exactly the one conversion its caller expects (besides "%%");
+// holds exactly the conversions its caller expects (besides "%%");
 // anything else is shown as written, so a translated text can never make
 // the formatter read arguments that are not there.
 #pragma once
@@ -14,5 +14,8 @@ namespace base {
 std::string formatWithDouble(std::string_view pattern, double value);
 // One string conversion ("s", with flags, width and precision but no "*").
 std::string formatWithString(std::string_view pattern, std::string_view value);
+// Two integer conversions ("d" or "i", with flags, width and precision but no
+// "*" and no length modifier), given `first` and `second` in that order.
+std::string formatWithTwoInts(std::string_view pattern, int first, int second);
 
 }  // namespace base

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <limits>
+#include <string>
 
 namespace {
 
@@ -101,6 +103,48 @@ TEST(PrintfTemplate, OneStringConversion) {
     for (const auto& c : cases) {
         EXPECT_EQ(base::formatWithString(c.pattern, c.value), c.text) << c.pattern;
     }
+}
+
+TEST(PrintfTemplate, TwoIntConversionsInOrder) {
+    const struct {
+        const char* pattern;
+        std::string text;
+    } cases[] = {
+        {"Picture %d of %d", "Picture 2 of 3"},
+        {"%d/%d", "2/3"},
+        {"%d%d", "23"},
+        {"%i of %i", "2 of 3"},
+        {"%03d|%-3d|", "002|3  |"},
+        {"%+d % d", "+2  3"},
+        {"%.2d/%d", "02/3"},
+        {"%d%% of %d", "2% of 3"},
+        {"%%%d %d%%", "%2 3%"},
+        // shown as written
+        {"", ""},
+        {"Picture", "Picture"},
+        {"Picture %d", "Picture %d"},
+        {"%d %d %d", "%d %d %d"},
+        {"%d of %s", "%d of %s"},
+        {"%s %d %d", "%s %d %d"},
+        {"%d%%d", "%d%%d"},
+        {"%%d %d", "%%d %d"},
+        {"%d %f", "%d %f"},
+        {"%u %d", "%u %d"},
+        {"%#d %d", "%#d %d"},
+        {"%ld %d", "%ld %d"},
+        {"%*d %d", "%*d %d"},
+        {"%2$d %1$d", "%2$d %1$d"},
+        {"%d %d %n", "%d %d %n"},
+        {"%d %d%", "%d %d%"},
+        {"%9999d %d", "%9999d %d"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(base::formatWithTwoInts(c.pattern, 2, 3), c.text) << c.pattern;
+    }
+    EXPECT_EQ(base::formatWithTwoInts("%d..%d", std::numeric_limits<int>::min(),
+                                      std::numeric_limits<int>::max()),
+              std::to_string(std::numeric_limits<int>::min()) + ".." +
+                  std::to_string(std::numeric_limits<int>::max()));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <thread>
 
@@ -89,7 +90,11 @@ TEST(ShippedLanguageFiles, EveryFileHasEveryKeyWithAText) {
     const struct {
         const char* group;
         std::size_t keys;
-    } groups[] = {{"install_page", 21}, {"message_page", 29}};  // 28 shipped + InstallFailDesText
+    } groups[] = {
+        {"install_page", 21},
+        {"message_page", 29},  // 28 shipped + InstallFailDesText
+        {"accessibility", 5},
+    };
     for (const auto& group : groups) {
         const auto english = install::languageGroup(*package, 0, group.group);
         ASSERT_TRUE(english) << group.group;
@@ -122,6 +127,34 @@ TEST(ShippedLanguageFiles, EveryNumberTemplateApplies) {
     EXPECT_EQ(base::formatWithDouble(
                   install::languageText(*package, "install_page", "install_label", 0), 12.6),
               "Installing... 13%");
+}
+
+// The slideshow names its dots "Picture 2 of 3": a translation must keep the
+// two numbers, in that order, and no other conversion.
+TEST(ShippedLanguageFiles, EveryPictureNameTakesNumberThenCount) {
+    const auto package = embedded();
+    ASSERT_NE(package, nullptr);
+    for (int language = 0; language < skin::kLanguageCount; ++language) {
+        SCOPED_TRACE(skin::kLanguages[language].file);
+        const std::string pattern =
+            install::languageText(*package, "accessibility", "PictureName", language);
+        const std::size_t first = pattern.find("%d");
+        const std::size_t second =
+            first == std::string::npos ? std::string::npos : pattern.find("%d", first + 2);
+        ASSERT_NE(second, std::string::npos) << pattern;
+        EXPECT_EQ(std::count(pattern.begin(), pattern.end(), '%'), 2) << pattern;
+
+        std::string replaced = pattern;
+        replaced.replace(second, 2, "3").replace(first, 2, "2");
+        const std::string text = base::formatWithTwoInts(pattern, 2, 3);
+        EXPECT_EQ(text, replaced);
+        const std::size_t two = text.find('2');
+        ASSERT_NE(two, std::string::npos) << text;
+        EXPECT_NE(text.find('3', two + 1), std::string::npos) << text;
+    }
+    EXPECT_EQ(base::formatWithTwoInts(
+                  install::languageText(*package, "accessibility", "PictureName", 0), 2, 3),
+              "Picture 2 of 3");
 }
 
 TEST(ShippedLanguageFiles, ReadFromSeveralThreads) {
