@@ -3,6 +3,7 @@
 // is chosen.
 #include <QIcon>
 
+#include "app/control_names.h"
 #include "app/install_ui_main_wnd.h"
 #include "app/screen_size.h"
 
@@ -34,6 +35,8 @@ void InstallUIMainWnd::initWindow() {
 
 void InstallUIMainWnd::InitWindow() {
     setDisabledTextColor(kDisabledText);
+    // Enter on the first window presses Install, as the window invites.
+    setFocusOnShow(app::kSettingsControls.install);
     m_finished.hideFailure();
     m_settings.showFolder(m_session.defaultInstallRoot().string());
     m_session.open([this](std::string_view name) { return configureLabel(name); },

@@ -10,6 +10,7 @@
 #include "skin/toolkit/skin_combo.h"
 #include "skin/toolkit/skin_label.h"
 #include "skin/toolkit/skin_widgets.h"
+#include "support/key_presses.h"
 
 namespace {
 
@@ -96,15 +97,39 @@ TEST_F(MainWindowActions, MinimiseButtonsAndTheEndOfRunMessageRestores) {
     EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
 }
 
-TEST_F(MainWindowActions, EscapeAndEnterDoNotCloseTheWindow) {
-    for (int key : {Qt::Key_Escape, Qt::Key_Return}) {
-        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(window.get(), &press);
-    }
+TEST_F(MainWindowActions, EscapeDoesNotCloseTheWindow) {
+    testsupport::pressKey(*window, Qt::Key_Escape);
     apptest::processPending();
     EXPECT_TRUE(window->isVisible());
     EXPECT_EQ(harness.quits, 0);
     EXPECT_TRUE(harness.takeEvents().empty());
+}
+
+// Enter on the settings page presses Install, as a click would, but only
+// while the licence is agreed; from the folder field too.
+TEST_F(MainWindowActions, EnterPressesInstallWhileTheLicenceIsAgreed) {
+    harness.adjustRun = [](install::RunServices& run) {
+        run.download = [](const std::string&, const std::string&, IProgressReceiver&) {
+            return DownloadResult::Failed;
+        };
+    };
+    restart();
+    EXPECT_EQ(window->focusWidget(), window->control("install_btn")->widget());
+    window->setControlText("install_file_path_edit",
+                           QString::fromStdString((harness.dir / "apps").string()));
+    click(*window, "install_setting");
+    ASSERT_TRUE(window->focusControl("install_file_path_edit"));
+    click(*window, "license_checkbox");  // disagree
+    harness.takeEvents();
+    testsupport::pressKey(*window, Qt::Key_Return);
+    EXPECT_TRUE(harness.takeEvents().empty());
+    EXPECT_EQ(window->selectedTab("main_tablayout"), 0);
+
+    click(*window, "license_checkbox");  // agree
+    apptest::whenBoxShows([](MessageBoxWnd& box) { click(box, "btn_yes"); });
+    testsupport::pressKey(*window, Qt::Key_Return);
+    EXPECT_EQ(window->selectedTab("main_tablayout"), 1);
+    EXPECT_EQ(window->WaitForRun(), install::InstallRun::End::DownloadFailed);
 }
 
 TEST_F(MainWindowActions, SystemCloseReportsAtOnceAndQuitsWithoutAQuestion) {

@@ -14,6 +14,7 @@
 #include "install/language_texts.h"
 #include "skin/toolkit/skin_button.h"
 #include "skin/toolkit/skin_combo.h"
+#include "support/key_presses.h"
 
 namespace {
 
@@ -105,16 +106,61 @@ TEST_F(MessageBoxes, CancelQuestionNoKeepsGoingAndYesEndsTheProcessAfterReportin
     apptest::click(*window, "closebtn");
 }
 
-TEST_F(MessageBoxes, KeysAndSystemCloseOfABox) {
-    whenBoxShows([](MessageBoxWnd& box) {
-        for (int key : {Qt::Key_Escape, Qt::Key_Return}) {
-            QKeyEvent pressKey(QEvent::KeyPress, key, Qt::NoModifier);
-            QApplication::sendEvent(&box, &pressKey);
+// A box answers the keyboard: it opens with the focus on its safe answer,
+// Enter presses the focused button, Tab moves between the buttons, and
+// Escape answers as the close button does.
+TEST_F(MessageBoxes, TheKeyboardAnswersABox) {
+    using install::BoxAnswer;
+    using install::MessageKind;
+    const struct {
+        const char* what;
+        MessageKind kind;
+        std::vector<int> keys;
+        BoxAnswer answer;
+    } cases[] = {
+        {"Enter", MessageKind::AddressFailed, {Qt::Key_Return}, BoxAnswer::Yes},
+        {"Escape", MessageKind::AddressFailed, {Qt::Key_Escape}, BoxAnswer::CloseButton},
+        {"Enter on the cancel question",
+         MessageKind::CancelQuestion,
+         {Qt::Key_Return},
+         BoxAnswer::No},
+        {"Tab to Yes, Space",
+         MessageKind::CancelQuestion,
+         {Qt::Key_Backtab, Qt::Key_Space},
+         BoxAnswer::Yes},
+        {"Escape on the cancel question",
+         MessageKind::CancelQuestion,
+         {Qt::Key_Escape},
+         BoxAnswer::CloseButton},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QString focused;
+        whenBoxShows([&c, &focused](MessageBoxWnd& box) {
+            focused = box.focusWidget() ? box.focusWidget()->objectName() : QString();
+            for (int key : c.keys)
+                testsupport::pressKey(box, key,
+                                      key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier,
+                                      key == Qt::Key_Space ? " " : "");
+            // Past an exit the real process is gone; the test closes the box.
+            if (box.isVisible()) box.close();
+        });
+        // Yes on the cancel question ends the process; here it is only counted.
+        const BoxAnswer answer = window->ShowMessageBox(c.kind);
+        if (c.kind == MessageKind::CancelQuestion && c.answer == BoxAnswer::Yes) {
+            EXPECT_EQ(harness.exits, 1);
+            harness.exits = 0;
+            continue;
         }
-        apptest::processPending();
-        EXPECT_TRUE(box.isVisible());
-        box.close();  // Alt+F4
-    });
+        EXPECT_EQ(answer, c.answer);
+        EXPECT_EQ(focused, c.kind == MessageKind::CancelQuestion ? "btn_no" : "btn_yes");
+    }
+    EXPECT_EQ(harness.exits, 0);
+}
+
+// The window manager's close (Alt+F4) leaves the box without an answer.
+TEST_F(MessageBoxes, SystemCloseOfABox) {
+    whenBoxShows([](MessageBoxWnd& box) { box.close(); });
     EXPECT_EQ(window->ShowMessageBox(install::MessageKind::AddressFailed),
               install::BoxAnswer::Dismissed);
     EXPECT_EQ(harness.exits, 0);
