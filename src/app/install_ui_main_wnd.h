@@ -95,4 +95,6 @@ class InstallUIMainWnd : public skin::SkinWindow, public install::InstallView {
     int m_language = 0;
     // After a run the close button quits; before, it asks first.
     bool m_closeQuits = false;
+    // The desktop asks for less motion: the slideshow does not slide.
+    bool m_stillSlides = false;
 };

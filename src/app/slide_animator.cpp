@@ -89,6 +89,12 @@ int SlideAnimator::DrawCaption(QPixmap& picture, int index) const {
 int SlideAnimator::Animate(int from, int to, int delayMs) {
     const auto transition = install::slideTransition(from, to, m_host.count);
     if (!transition) return 0;
+    if (m_host.stillSlides) {
+        m_timer.stop();
+        m_transition.reset();
+        m_host.show(frameName(*transition, install::kTransitionFrames));
+        return 1;
+    }
     // A new slide replaces one still running: one slide at a time, whole frames only.
     m_transition = transition;
     m_frame = 0;

@@ -27,6 +27,8 @@ class SlideAnimator : public QObject {
         std::function<std::optional<QString>(const QString& name)> label;
         // Shows a cached picture on the surface (and the dots above it).
         std::function<void(const QString& name)> show;
+        // The desktop asks for less motion: a slide shows its end at once.
+        bool stillSlides = false;
     };
 
     explicit SlideAnimator(Host host);

@@ -32,13 +32,15 @@ int Slideshow::pictureCount() const {
     return count;
 }
 
-void Slideshow::start(int intervalMs, const QString& fontName, const QColor& captionColour) {
+void Slideshow::start(int intervalMs, const QString& fontName, const QColor& captionColour,
+                      bool stillSlides) {
     m_intervalMs = intervalMs;
     SlideAnimator::Host host;
     host.images = &m_window.images();
     host.count = pictureCount();
     host.fontName = fontName;
     host.textColour = captionColour;
+    host.stillSlides = stillSlides;
     host.label = [this](const QString& name) -> std::optional<QString> {
         if (!m_window.control(name)) return std::nullopt;
         return m_window.controlText(name);

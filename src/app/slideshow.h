@@ -20,8 +20,10 @@ class Slideshow {
     explicit Slideshow(skin::SkinWindow& window);
 
     // A new show from picture 1, with captions in the run's font and colour;
-    // it moves on every intervalMs.
-    void start(int intervalMs, const QString& fontName, const QColor& captionColour);
+    // it moves on every intervalMs, sliding unless the desktop asks for
+    // still pictures.
+    void start(int intervalMs, const QString& fontName, const QColor& captionColour,
+               bool stillSlides = false);
     // The timer that moves the show stops; a slide under way runs to its end.
     void stop();
     // The run's one-second helper timer.

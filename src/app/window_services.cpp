@@ -8,6 +8,7 @@
 #include "app/process_session_services.h"
 #include "base/logging.h"
 #include "install/entry_rules.h"
+#include "platform/desktop_motion.h"
 #include "platform/desktop_shell.h"
 #include "platform/ui_language.h"
 #include "skin/archive/embedded_skin.h"
@@ -30,6 +31,9 @@ WindowServices processServices(std::string& error) {
     services.skin = skin::embeddedSkin(error);
     services.session = processSessionServices(services.skin);
     services.uiLanguageId = [] { return platform::userUiLanguageId(); };
+    services.prefersReducedMotion = [] {
+        return platform::prefersReducedMotion(platform::UserFolders());
+    };
     services.pickFolder = [](QWidget* owner) -> std::optional<QString> {
         const QString folder = QFileDialog::getExistingDirectory(owner);
         if (folder.isEmpty()) return std::nullopt;

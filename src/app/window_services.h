@@ -25,6 +25,8 @@ struct WindowServices {
     std::shared_ptr<const skin::SkinPackage> skin;
     install::SessionServices session;
     std::function<std::uint16_t()> uiLanguageId;
+    // The desktop asks programs to keep motion down.
+    std::function<bool()> prefersReducedMotion;
 
     // The folder picker; nothing when the user cancels.
     std::function<std::optional<QString>(QWidget* owner)> pickFolder;

@@ -28,8 +28,14 @@ class SpawnActions {
     SpawnActions(const SpawnActions&) = delete;
     SpawnActions& operator=(const SpawnActions&) = delete;
 
-    int prepare(const std::filesystem::path& workFolder) {
+    int prepare(const std::filesystem::path& workFolder, int standardOutput) {
         if (!m_ok) return ENOMEM;
+        // Before the foreign descriptors close: the one given is one of them.
+        if (standardOutput >= 0) {
+            if (const int error =
+                    posix_spawn_file_actions_adddup2(&m_actions, standardOutput, STDOUT_FILENO))
+                return error;
+        }
         if (const int error =
                 posix_spawn_file_actions_addclosefrom_np(&m_actions, kFirstForeignDescriptor))
             return error;
@@ -83,9 +89,9 @@ ExitStatus statusOf(int raw) {
 std::optional<ChildProcess> ChildProcess::start(const std::filesystem::path& program,
                                                 const std::vector<std::string>& arguments,
                                                 const std::filesystem::path& workFolder,
-                                                int& error) {
+                                                int& error, int standardOutput) {
     SpawnActions actions;
-    error = actions.prepare(workFolder);
+    error = actions.prepare(workFolder, standardOutput);
     if (error != 0) return std::nullopt;
     std::string programText = program.string();
     std::vector<char*> argv;

@@ -23,11 +23,13 @@ struct ExitStatus {
 class ChildProcess {
   public:
     // program with arguments (not counting argv[0], which is program itself),
-    // in workFolder when it is not empty. Nothing when it cannot be started;
-    // error then holds the errno.
+    // in workFolder when it is not empty, its standard output on the
+    // descriptor standardOutput when one is given. Nothing when it cannot be
+    // started; error then holds the errno.
     static std::optional<ChildProcess> start(const std::filesystem::path& program,
                                              const std::vector<std::string>& arguments,
-                                             const std::filesystem::path& workFolder, int& error);
+                                             const std::filesystem::path& workFolder, int& error,
+                                             int standardOutput = -1);
 
     // Waits up to timeout for the child to end; its status once it has ended
     // (the child is reaped then). Later calls return the same status.

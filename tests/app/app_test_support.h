@@ -38,6 +38,7 @@ struct Harness {
     std::vector<Event> events;
     std::optional<std::string> configAnswer;  // nothing: the service is down
     std::uint16_t uiLanguage = 1033;
+    bool reducedMotion = false;
     std::optional<QString> pickedFolder;
     // Files of the embedded skin replaced for this test (by path).
     std::map<std::string, std::string> skinEdits;
@@ -102,6 +103,7 @@ struct Harness {
         };
         s.session.uiLocaleName = [] { return std::string("English_United States"); };
         s.uiLanguageId = [this] { return uiLanguage; };
+        s.prefersReducedMotion = [this] { return reducedMotion; };
         s.pickFolder = [this](QWidget*) { return pickedFolder; };
         s.quitMessageLoop = [this] { ++quits; };
         s.exitProcess = [this] { ++exits; };

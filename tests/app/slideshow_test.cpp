@@ -131,6 +131,15 @@ TEST_F(Slideshows, TheThirdDotSlidesOverTheSecondAndTheShownDotDrawsNothing) {
     EXPECT_EQ(shown(), picture(3));
 }
 
+// A desktop that asks for less motion sees the next picture at once.
+TEST_F(Slideshows, WithoutMotionAPictureReplacesTheOtherAtOnce) {
+    show().start(60000, "Microsoft YaHei", kGrey, true);
+    click(*window, "image_play_option3");
+    EXPECT_FALSE(show().animator()->running());
+    EXPECT_EQ(shown(), picture(3));
+    EXPECT_EQ(show().position(), 0);
+}
+
 TEST_F(Slideshows, ADotClickedDuringASlideReplacesIt) {
     start(60000);
     click(*window, "image_play_option2");
