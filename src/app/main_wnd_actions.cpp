@@ -75,7 +75,7 @@ void InstallUIMainWnd::applyPanelStep(const install::PanelStep& step) {
 }
 
 void InstallUIMainWnd::SetCompactHeight(bool compact) {
-    resize(kWindowWidth, compact ? kCompactHeight : kFullHeight);
+    setSkinSize(QSize(kWindowWidth, compact ? kCompactHeight : kFullHeight));
     update();
 }
 

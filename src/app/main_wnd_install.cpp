@@ -29,7 +29,7 @@ int InstallUIMainWnd::StartInstall() {
     m_settings.showFolder(check.installFolder);
     selectTab(app::kFrameControls.pages, kRunningPage);
     selectTab(app::kSettingsControls.blocks, kFinishedBlock);
-    resize(kWindowWidth, kCompactHeight);
+    SetCompactHeight(true);
     centerOver(nullptr);
     m_running.prepareForRun();
     m_finished.prepareForRun(QString::fromStdString(

@@ -42,13 +42,15 @@ void InstallUIMainWnd::ShowFailure(const std::string& retryText) {
 
 void InstallUIMainWnd::EndRun() {
     onUiThread([this] {
+        const bool unseen = IsOutOfSight();
         m_running.slideshow().stop();
         selectTab(app::kFrameControls.pages, kSettingsPage);
         m_closeQuits = true;
         // Back to the front, at the compact size, where the user can see it.
         showNormal();
-        resize(kWindowWidth, kCompactHeight);
+        SetCompactHeight(true);
         centerOver(nullptr);
+        if (unseen) NotifyRunEnd();
     });
 }
 

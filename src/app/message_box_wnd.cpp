@@ -2,6 +2,7 @@
 
 #include <QWindow>
 
+#include "app/app_identity.h"
 #include "app/control_names.h"
 #include "app/message_kinds.h"
 #include "install/language_texts.h"
@@ -9,7 +10,6 @@
 namespace {
 
 constexpr const char* kBoxLayout = "MessageBox.xml";
-constexpr const char* kBoxTitle = "MSGUIDemo";
 constexpr auto& kControls = app::kMessageBoxControls;
 
 }  // namespace
@@ -17,7 +17,7 @@ constexpr auto& kControls = app::kMessageBoxControls;
 MessageBoxWnd::MessageBoxWnd(const app::WindowServices& services, install::MessageKind kind,
                              int language)
     : SkinWindow(services.skin), m_services(services), m_kind(kind), m_language(language) {
-    setWindowTitle(kBoxTitle);
+    setWindowTitle(app::kProductName);
 }
 
 install::BoxAnswer MessageBoxWnd::ShowModal(QWidget* owner) {

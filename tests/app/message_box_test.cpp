@@ -68,7 +68,8 @@ TEST_F(MessageBoxes, EveryKindShowsItsTextsAndButtonsInTheCurrentLanguage) {
         whenBoxShows([&](MessageBoxWnd& box) {
             seen = true;
             EXPECT_EQ(box.size(), QSize(500, 190));
-            EXPECT_EQ(box.windowTitle(), "MSGUIDemo");
+            EXPECT_EQ(box.maximumSize(), box.minimumSize());
+            EXPECT_EQ(box.windowTitle(), "Quornhaven Oskra");
             EXPECT_EQ(box.controlText("msg_describe").toStdString(), text(c.describe, kFrench));
             EXPECT_FALSE(text(c.describe, kFrench).empty());
             EXPECT_EQ(box.controlText("msg_question").toStdString(),
