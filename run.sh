@@ -67,6 +67,10 @@ sed -e "s|@ORIGIN@|$origin|g" -e "s|@MD5@|$(md5sum "$package" | cut -d' ' -f1)|"
     >"$run_dir/config_answer.xml"
 echo "run: demo services on $origin, package $(du -h "$package" | cut -f1)"
 
+# A Wayland desktop's socket stays reachable once the runtime folder is the run's own.
+if [[ -n "${WAYLAND_DISPLAY:-}" && "$WAYLAND_DISPLAY" != /* ]]; then
+    export WAYLAND_DISPLAY="${XDG_RUNTIME_DIR:-/run/user/$(id -u)}/$WAYLAND_DISPLAY"
+fi
 export QH_USERLOG_ORIGIN="$origin" QH_WEBSITE_ORIGIN="$origin" QH_GEO_URL="$origin/geo.csv"
 export QH_COLLECT_URL="$origin/collect" QH_EXCEPTION_URL="$origin/api/exception/send"
 export QH_TRACKING_ID="UA-00000000-1" QH_REGISTRY_DIR="$run_dir/registry"
@@ -177,7 +181,7 @@ sleep 1
 shot 4-finished-page "$main_window"
 
 click "$main_window" "${start_button[@]}"
-waiting_window=$(find_window 15 --pid "$setup_pid" --name 'quornhaven-oskra')
+waiting_window=$(find_window 15 --pid "$setup_pid" --name '^Quornhaven Oskra$')
 [[ -n "$waiting_window" ]] || fail "the waiting window did not appear after Start"
 sleep 0.5
 shot 5-waiting-window "$waiting_window"

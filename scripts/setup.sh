@@ -11,7 +11,9 @@ PACKAGES=(
   qt6-base-dev libxcb1-dev libzip-dev libsqlite3-dev libsystemd-dev uuid-dev
   # tests
   googletest libgtest-dev libgmock-dev libcpp-httplib-dev osslsigncode xvfb xauth xdotool
-  desktop-file-utils
+  desktop-file-utils x11-utils
+  # a Wayland desktop for the e2e tests, and Qt's Wayland platform
+  weston qt6-wayland
   # a real HTTP/1.1, HTTP/2 and TLS server for the engine tests
   nginx-light openssl
   # a private bus for the service-stop tests

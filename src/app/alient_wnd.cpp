@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <chrono>
 
+#include "app/app_identity.h"
 #include "app/control_names.h"
 #include "install/completion.h"
 #include "install/language_texts.h"
@@ -26,7 +27,7 @@ CAlientWnd::CAlientWnd(const app::WindowServices& services, QWidget* mainWindow,
       m_command(std::move(command)),
       m_duration(duration),
       m_language(language) {
-    setWindowTitle(QString::fromStdString(m_command));
+    setWindowTitle(app::kProductName);
 }
 
 CAlientWnd::~CAlientWnd() {

@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -73,6 +74,7 @@ class InstallUIMainWnd : public skin::SkinWindow, public install::InstallView {
     void onInstallClick();
     void onStartAppClick();
     void applyPanelStep(const install::PanelStep& step);
+    // The window's height, kept on its screen as it grows (X11).
     void SetCompactHeight(bool compact);
     void focusFinishedBlock();
     int BrowseInstallFolder();
@@ -84,12 +86,20 @@ class InstallUIMainWnd : public skin::SkinWindow, public install::InstallView {
     // Starts the installed product and ends the program.
     void LaunchProduct(const install::Launch& launch);
 
+    // The end of a run the user did not see: a desktop notification that
+    // brings the window back when picked, and a request for attention.
+    bool IsOutOfSight() const;
+    void NotifyRunEnd();
+    void BringBack(const std::string& activationToken);
+
     void report(const std::string& category, const std::string& action,
                 const std::string& label = {}, bool sendNow = false) const;
 
     app::WindowServices m_services;
     install::SetupSession m_session;
-    SettingsPage m_settings{*this};
+    SettingsPage m_settings{*this, m_services.windowSystem == app::WindowSystem::Wayland
+                                       ? install::PanelSpace::Fixed
+                                       : install::PanelSpace::Grows};
     RunningPage m_running{*this};
     FinishedBlock m_finished{*this};
     int m_language = 0;
@@ -97,4 +107,6 @@ class InstallUIMainWnd : public skin::SkinWindow, public install::InstallView {
     bool m_closeQuits = false;
     // The desktop asks for less motion: the slideshow does not slide.
     bool m_stillSlides = false;
+    // Last: its listener hands the user's pick to this window until it goes.
+    std::unique_ptr<platform::DesktopNotification> m_runEndNotice;
 };

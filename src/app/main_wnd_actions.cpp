@@ -79,7 +79,7 @@ void InstallUIMainWnd::applyPanelStep(const install::PanelStep& step) {
 // nor a screen reader finds controls outside the window.
 void InstallUIMainWnd::SetCompactHeight(bool compact) {
     setControlVisible(app::kSettingsControls.panels, !compact);
-    resize(kWindowWidth, compact ? kCompactHeight : kFullHeight);
+    setSkinSize(QSize(kWindowWidth, compact ? kCompactHeight : kFullHeight));
     update();
 }
 

@@ -13,7 +13,7 @@ void InstallUIMainWnd::DetectLanguage() {
     report("DownloaderInfo00", "Country", start.countryName);
     SelectLanguageItem(m_language);
     ApplyLanguage();
-    SetCompactHeight(true);
+    applyPanelStep(m_settings.showFirstPanel());
 }
 
 // The language is set before the item: selecting it raises "itemselect",

@@ -36,6 +36,7 @@ void InstallUIMainWnd::ShowFailure(const std::string& retryText) {
 
 void InstallUIMainWnd::EndRun() {
     onUiThread([this] {
+        const bool unseen = IsOutOfSight();
         m_running.slideshow().stop();
         selectTab(app::kFrameControls.pages, app::kSettingsPage);
         m_closeQuits = true;
@@ -44,6 +45,7 @@ void InstallUIMainWnd::EndRun() {
         SetCompactHeight(true);
         centerOver(nullptr);
         focusFinishedBlock();
+        if (unseen) NotifyRunEnd();
     });
 }
 

@@ -4,13 +4,13 @@
 #include <QIcon>
 
 #include "app/control_names.h"
+#include "app/app_identity.h"
 #include "app/install_ui_main_wnd.h"
 #include "app/screen_size.h"
 
 namespace {
 
 constexpr const char* kMainLayout = "InstallMainWnd.xml";
-constexpr const char* kWindowTitle = "Quornhaven Oskra";
 constexpr const char* kWindowIcon = "skin/app_icon.png";
 const QColor kDisabledText(0xFF, 0xFF, 0xFF, 0xFF);
 
@@ -18,7 +18,7 @@ const QColor kDisabledText(0xFF, 0xFF, 0xFF, 0xFF);
 
 InstallUIMainWnd::InstallUIMainWnd(app::WindowServices services)
     : SkinWindow(services.skin), m_services(std::move(services)), m_session(m_services.session) {
-    setWindowTitle(kWindowTitle);
+    setWindowTitle(app::kProductName);
 }
 
 InstallUIMainWnd::~InstallUIMainWnd() {

@@ -3,6 +3,7 @@
 #include <QWindow>
 
 #include "app/accessible_names.h"
+#include "app/app_identity.h"
 #include "app/control_names.h"
 #include "app/message_kinds.h"
 #include "install/language_texts.h"
@@ -10,7 +11,6 @@
 namespace {
 
 constexpr const char* kBoxLayout = "MessageBox.xml";
-constexpr const char* kBoxTitle = "MSGUIDemo";
 constexpr auto& kControls = app::kMessageBoxControls;
 
 }  // namespace
@@ -18,7 +18,7 @@ constexpr auto& kControls = app::kMessageBoxControls;
 MessageBoxWnd::MessageBoxWnd(const app::WindowServices& services, install::MessageKind kind,
                              int language)
     : SkinWindow(services.skin), m_services(services), m_kind(kind), m_language(language) {
-    setWindowTitle(kBoxTitle);
+    setWindowTitle(app::kProductName);
     setAccessibleRole(QAccessible::AlertMessage);
     setFocusOnShow(defaultButton());
 }

@@ -21,18 +21,22 @@ QString qText(std::string_view text) {
 
 }  // namespace
 
-SettingsPage::SettingsPage(skin::SkinWindow& window) : m_window(window) {}
+SettingsPage::SettingsPage(skin::SkinWindow& window, install::PanelSpace space)
+    : m_window(window), m_panels(space) {}
+
+install::PanelStep SettingsPage::showFirstPanel() {
+    return showPanel(m_panels.start());
+}
 
 install::PanelStep SettingsPage::pressSettings() {
-    return togglePanel(install::pressSettings);
+    return showPanel(m_panels.pressSettings());
 }
 
 install::PanelStep SettingsPage::clickLicenceLink() {
-    return togglePanel(install::clickLicenceLink);
+    return showPanel(m_panels.clickLicenceLink());
 }
 
-install::PanelStep SettingsPage::togglePanel(PanelToggle toggle) {
-    const install::PanelStep step = toggle(m_panels, m_window.selectedTab(kControls.panels));
+install::PanelStep SettingsPage::showPanel(const install::PanelStep& step) {
     if (step.selectPanel) m_window.selectTab(kControls.panels, *step.selectPanel);
     return step;
 }

@@ -12,9 +12,11 @@
 
 class SettingsPage {
   public:
-    explicit SettingsPage(skin::SkinWindow& window);
+    SettingsPage(skin::SkinWindow& window, install::PanelSpace space);
 
-    // The panel a press shows (selected here) and the window's height.
+    // The panel shown (selected here) and the window's height, before any
+    // press and after each.
+    install::PanelStep showFirstPanel();
     install::PanelStep pressSettings();
     install::PanelStep clickLicenceLink();
     // The buttons that open the panels, hidden while a language applies.
@@ -46,11 +48,10 @@ class SettingsPage {
     void showSpace();
 
   private:
-    using PanelToggle = install::PanelStep (*)(install::PanelFlags&, int shownPanel);
-    install::PanelStep togglePanel(PanelToggle toggle);
+    install::PanelStep showPanel(const install::PanelStep& step);
 
     skin::SkinWindow& m_window;
-    install::PanelFlags m_panels;
+    install::SettingsPanels m_panels;
     float m_freeSpaceGB = 0;
     std::string m_spaceNeededTemplate;
     std::string m_spaceFreeTemplate;

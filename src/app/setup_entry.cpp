@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/app_identity.h"
 #include "app/install_ui_main_wnd.h"
 #include "app/window_services.h"
 #include "base/logging.h"
@@ -64,7 +65,9 @@ void runSetup(int argc, char** argv) {
     std::fflush(stdout);
     base::initLogging();
 
-    QApplication application(argc, argv);
+    nameApplication();
+    QtCommandLine commandLine(argc, argv);
+    QApplication application(commandLine.argc(), commandLine.argv());
     QApplication::setQuitOnLastWindowClosed(false);
     skin::installFontSubstitutions();
 

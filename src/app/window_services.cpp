@@ -1,10 +1,14 @@
 #include "app/window_services.h"
 
+#include <easylogging++.h>
+
 #include <QCoreApplication>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <cstdlib>
 
+#include "app/app_identity.h"
 #include "app/process_session_services.h"
 #include "base/logging.h"
 #include "install/entry_rules.h"
@@ -43,7 +47,17 @@ WindowServices processServices(std::string& error) {
         platform::showInFileManager(file);
     };
     services.showPlainMessage = [](const QString& text) {
-        QMessageBox::information(nullptr, QString(), text);
+        QMessageBox::information(nullptr, kProductName, text);
+    };
+    services.windowSystem = QGuiApplication::platformName() == QLatin1String("wayland")
+                                ? WindowSystem::Wayland
+                                : WindowSystem::X11;
+    services.notifyDesktop = [](const platform::DesktopNotice& notice,
+                                platform::DesktopNotification::Picked onPicked) {
+        auto notification = std::make_unique<platform::DesktopNotification>();
+        if (notification->show(notice, std::move(onPicked))) return notification;
+        LOG(INFO) << " No desktop notification: " << notification->failure();
+        return std::unique_ptr<platform::DesktopNotification>();
     };
     services.quitMessageLoop = [] { QCoreApplication::quit(); };
     services.exitProcess = [] { flushLogAndExit(); };

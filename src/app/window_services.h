@@ -13,6 +13,7 @@
 #include <string>
 
 #include "install/session_services.h"
+#include "platform/desktop_notification.h"
 #include "platform/instance_lock.h"
 #include "report/usage_event.h"
 #include "skin/data/skin_package.h"
@@ -20,6 +21,11 @@
 class QWidget;
 
 namespace app {
+
+// Where the windows show. X11 lets the program place them and says when
+// they are minimised; on Wayland the compositor places them and keeps the
+// minimised state to itself.
+enum class WindowSystem { X11, Wayland };
 
 struct WindowServices {
     std::shared_ptr<const skin::SkinPackage> skin;
@@ -34,6 +40,14 @@ struct WindowServices {
     std::function<void(const std::filesystem::path& file)> showInFileManager;
     // A plain message without an owner, for the end of the program.
     std::function<void(const QString& text)> showPlainMessage;
+
+    WindowSystem windowSystem = WindowSystem::X11;
+    // A desktop notification; onPicked runs on another thread when the user
+    // picks it. It is listened to while what this returns lives; nothing
+    // when no notification service took it.
+    std::function<std::unique_ptr<platform::DesktopNotification>(
+        const platform::DesktopNotice& notice, platform::DesktopNotification::Picked onPicked)>
+        notifyDesktop;
 
     // Ends the message loop; the entry then ends the process.
     std::function<void()> quitMessageLoop;

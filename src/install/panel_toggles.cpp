@@ -29,4 +29,32 @@ PanelStep clickLicenceLink(PanelFlags& flags, int shownPanel) {
     return step;
 }
 
+PanelStep SettingsPanels::start() const {
+    PanelStep folded;
+    folded.compact = true;
+    return inSpace(folded);
+}
+
+PanelStep SettingsPanels::pressSettings() {
+    return follow(install::pressSettings(m_flags, m_foldingPanel));
+}
+
+PanelStep SettingsPanels::clickLicenceLink() {
+    return follow(install::clickLicenceLink(m_flags, m_foldingPanel));
+}
+
+// The folding rules run on the panel a growing window shows, so that a
+// fixed window's presses send the same events.
+PanelStep SettingsPanels::follow(const PanelStep& folding) {
+    if (folding.selectPanel) m_foldingPanel = *folding.selectPanel;
+    return inSpace(folding);
+}
+
+PanelStep SettingsPanels::inSpace(PanelStep folding) const {
+    if (m_space == PanelSpace::Grows || !folding.compact) return folding;
+    folding.compact = false;
+    folding.selectPanel = kSettingsPanel;
+    return folding;
+}
+
 }  // namespace install

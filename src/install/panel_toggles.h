@@ -24,4 +24,32 @@ struct PanelStep {
 PanelStep pressSettings(PanelFlags& flags, int shownPanel);
 PanelStep clickLicenceLink(PanelFlags& flags, int shownPanel);
 
+// Whether the window may grow to show a panel. One that may not (Wayland,
+// where the compositor cannot be asked to move it back onto the screen)
+// shows a panel from the start: the settings, until the link shows the
+// licence; a press that would fold a panel shows the settings instead.
+enum class PanelSpace { Grows, Fixed };
+
+// The panels of one settings page. Usage events follow the presses alone,
+// the same in either space.
+class SettingsPanels {
+  public:
+    explicit SettingsPanels(PanelSpace space) : m_space(space) {}
+
+    // What the page shows before any press.
+    PanelStep start() const;
+    PanelStep pressSettings();
+    PanelStep clickLicenceLink();
+
+  private:
+    // A step of the folding rules as this page shows it.
+    PanelStep follow(const PanelStep& folding);
+    PanelStep inSpace(PanelStep folding) const;
+
+    PanelSpace m_space;
+    PanelFlags m_flags;
+    // The panel a window that grows would show (hidden while it is folded).
+    int m_foldingPanel = kLicencePanel;
+};
+
 }  // namespace install

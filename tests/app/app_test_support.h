@@ -48,6 +48,10 @@ struct Harness {
     std::vector<std::filesystem::path> shownFiles;
     std::vector<QString> plainMessages;
     std::vector<std::string> openedAddresses;
+    app::WindowSystem windowSystem = app::WindowSystem::X11;
+    // Desktop notifications sent, and the last one's way to say it was picked.
+    std::vector<platform::DesktopNotice> notices;
+    platform::DesktopNotification::Picked pickNotice;
     // Changes to the run's services of the windows this harness makes.
     std::function<void(install::RunServices&)> adjustRun;
     struct Product {
@@ -112,6 +116,13 @@ struct Harness {
             shownFiles.push_back(file);
         };
         s.showPlainMessage = [this](const QString& text) { plainMessages.push_back(text); };
+        s.windowSystem = windowSystem;
+        s.notifyDesktop = [this](const platform::DesktopNotice& notice,
+                                 platform::DesktopNotification::Picked onPicked) {
+            notices.push_back(notice);
+            pickNotice = std::move(onPicked);
+            return std::unique_ptr<platform::DesktopNotification>();
+        };
         return s;
     }
 

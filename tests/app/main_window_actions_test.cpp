@@ -60,6 +60,53 @@ TEST_F(MainWindowActions, LicenceLinkThenSettingsSwitchesPanelsWithoutResizing) 
     EXPECT_EQ(window->height(), 360);
 }
 
+// The window has one size at a time, which it sends as its minimum and
+// maximum, and growing it keeps it on its screen.
+TEST_F(MainWindowActions, TheWindowHasOneSizeAtATimeAndStaysOnItsScreenAsItGrows) {
+    const QRect screen = window->screen()->availableGeometry();
+    window->move(screen.left() + 40, screen.bottom() - 400);
+    EXPECT_EQ(window->minimumSize(), QSize(650, 360));
+    EXPECT_EQ(window->maximumSize(), QSize(650, 360));
+
+    click(*window, "install_setting");
+    EXPECT_EQ(window->minimumSize(), QSize(650, 560));
+    EXPECT_EQ(window->maximumSize(), QSize(650, 560));
+    EXPECT_TRUE(screen.contains(window->frameGeometry())) << window->frameGeometry().y();
+    EXPECT_EQ(window->x(), screen.left() + 40);
+}
+
+// On Wayland the compositor places the window and cannot be asked to move
+// it back onto the screen: it never grows, the settings show from the
+// start, and a press that would fold a panel shows the settings instead.
+TEST(MainWindowOnWayland, KeepsItsFullHeightWithAPanelAlwaysShown) {
+    Harness harness;
+    harness.windowSystem = app::WindowSystem::Wayland;
+    auto window = harness.start();
+    window->show();
+    apptest::processPending();
+    harness.takeEvents();
+    EXPECT_EQ(window->selectedTab("set_layout"), 1);
+
+    const struct {
+        bool settings;  // else the licence link
+        int shown;
+    } presses[] = {{true, 1}, {true, 1}, {false, 0}, {false, 1}, {true, 1}};
+    for (const auto& press : presses) {
+        if (press.settings) {
+            click(*window, "install_setting");
+        } else {
+            clickLicenceLink(*window);
+        }
+        EXPECT_EQ(window->selectedTab("set_layout"), press.shown);
+        EXPECT_EQ(window->minimumSize(), QSize(650, 560));
+        EXPECT_EQ(window->maximumSize(), QSize(650, 560));
+    }
+    // The events of the same presses on a window that grows.
+    EXPECT_EQ(harness.takeEvents(),
+              (std::vector<Event>{{"DownloaderInfo00", "DownloadSetting", ""},
+                                  {"DownloaderInfo00", "DownloadSetting", ""}}));
+}
+
 TEST_F(MainWindowActions, LicenceCheckBoxDisablesAndEnablesInstall) {
     auto* install = window->find<skin::SkinButton>("install_btn");
     ASSERT_TRUE(install);
@@ -81,7 +128,8 @@ TEST_F(MainWindowActions, MinimiseButtonsAndTheEndOfRunMessageRestores) {
     EXPECT_EQ(harness.takeEvents(), (std::vector<Event>{{"DownloaderInfo", "ClickHide", ""}}));
 
     window->showNormal();
-    window->resize(650, 560);
+    click(*window, "install_setting");
+    harness.takeEvents();
     click(*window, "install_minbtn");
     EXPECT_TRUE(window->isMinimized());
     EXPECT_TRUE(harness.takeEvents().empty());

@@ -13,6 +13,7 @@ TEST(MainWindowStart, ShowsTheCompactSettingsPageOverTheOpenedSession) {
     auto window = harness.start();
 
     EXPECT_EQ(window->size(), QSize(650, 360));
+    EXPECT_EQ(window->maximumSize(), window->minimumSize());
     EXPECT_EQ(window->windowTitle(), "Quornhaven Oskra");
     EXPECT_EQ(window->selectedTab("main_tablayout"), 0);
     EXPECT_EQ(window->selectedTab("page_layout"), 0);

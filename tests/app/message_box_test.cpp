@@ -3,6 +3,7 @@
 #include <QDeadlineTimer>
 #include <QKeyEvent>
 #include <QTimer>
+#include <QWindow>
 #include <atomic>
 #include <fstream>
 #include <thread>
@@ -69,7 +70,10 @@ TEST_F(MessageBoxes, EveryKindShowsItsTextsAndButtonsInTheCurrentLanguage) {
         whenBoxShows([&](MessageBoxWnd& box) {
             seen = true;
             EXPECT_EQ(box.size(), QSize(500, 190));
-            EXPECT_EQ(box.windowTitle(), "MSGUIDemo");
+            EXPECT_EQ(box.maximumSize(), box.minimumSize());
+            // Placed by the window manager with its owner, wherever that is.
+            EXPECT_EQ(box.windowHandle()->transientParent(), window->windowHandle());
+            EXPECT_EQ(box.windowTitle(), "Quornhaven Oskra");
             EXPECT_EQ(box.controlText("msg_describe").toStdString(), text(c.describe, kFrench));
             EXPECT_FALSE(text(c.describe, kFrench).empty());
             EXPECT_EQ(box.controlText("msg_question").toStdString(),

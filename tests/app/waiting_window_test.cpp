@@ -44,12 +44,20 @@ TEST_F(WaitingWindow, StartsTheProductLoopsItsFramesAndEndsTheProgram) {
     restartWith("oskra", "1");
     int framesWhileShown = 0;
     bool mainHidden = false;
+    QString title;
+    bool fixedSize = false;
     QTimer::singleShot(700, [&] {
-        if (CAlientWnd* waiting = shownWaitingWindow()) framesWhileShown = waiting->framesShown();
+        if (CAlientWnd* waiting = shownWaitingWindow()) {
+            framesWhileShown = waiting->framesShown();
+            title = waiting->windowTitle();
+            fixedSize = waiting->minimumSize() == waiting->maximumSize();
+        }
         mainHidden = !window->isVisible();
     });
     apptest::click(*window, "start_app");  // returns once the waiting window has closed
     EXPECT_TRUE(mainHidden);
+    EXPECT_EQ(title, "Quornhaven Oskra");
+    EXPECT_TRUE(fixedSize);
     // About 14 frames of 50 ms in 0.7 s; the loop ran, whatever the exact count.
     EXPECT_GT(framesWhileShown, 3);
     EXPECT_EQ(harness.exits, 1);

@@ -27,6 +27,13 @@ TEST_F(Scenario, AFreshInstallEndsWithTheProductStartedThroughTheWaitingWindow) 
     ASSERT_TRUE(serve());
     ASSERT_TRUE(startSetup());
     user->shot("welcome");
+    // Started as "Setup", named as its menu entry; one size the window manager keeps.
+    EXPECT_EQ(desktop.property(user->mainWindow(), "WM_CLASS"),
+              "WM_CLASS(STRING) = \"quornhaven-setup\", \"quornhaven-setup\"");
+    const auto sizeHints = desktop.property(user->mainWindow(), "WM_NORMAL_HINTS");
+    ASSERT_TRUE(sizeHints);
+    EXPECT_THAT(*sizeHints, HasSubstr("program specified minimum size: 650 by 360"));
+    EXPECT_THAT(*sizeHints, HasSubstr("program specified maximum size: 650 by 360"));
 
     ASSERT_TRUE(user->installInto(installFolder()));
     ASSERT_TRUE(site->waitForEvent("3.Downloading...", kStepLimit));
@@ -61,8 +68,7 @@ TEST_F(Scenario, AFreshInstallEndsWithTheProductStartedThroughTheWaitingWindow) 
 
     // Start: the waiting window, then the product in its folder; Setup ends.
     ASSERT_TRUE(user->pressStart());
-    const auto waiting = desktop.findWindow(
-        {"--pid", std::to_string(user->process().pid()), "--name", kProductProgram}, kStepLimit);
+    const auto waiting = user->waitForWaitingWindow(kStepLimit);
     ASSERT_TRUE(waiting) << "no waiting window";
     user->shot("waiting-window", *waiting);
     std::vector<pid_t> product;

@@ -76,7 +76,7 @@ bool Scenario::serve(std::uint64_t rate) {
     return false;
 }
 
-bool Scenario::startSetup() {
+bool Scenario::startSetup(const WaylandDesktop* wayland) {
     if (!desktop.ready()) {
         ADD_FAILURE() << "Xvfb did not start";
         return false;
@@ -85,7 +85,7 @@ bool Scenario::startSetup() {
     // folders, as two starts by one user do.
     user.reset();
     user = std::make_unique<SetupUser>(desktop, *site, m_dir / "user",
-                                       m_shots / ("setup" + std::to_string(++m_setups)));
+                                       m_shots / ("setup" + std::to_string(++m_setups)), wayland);
     if (user->start()) return true;
     ADD_FAILURE() << "Setup's window did not appear";
     return false;

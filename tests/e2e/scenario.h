@@ -13,6 +13,7 @@
 
 #include "e2e/demo_site.h"
 #include "e2e/setup_user.h"
+#include "e2e/wayland_desktop.h"
 #include "e2e/x_desktop.h"
 #include "support/file_text.h"
 #include "support/temp_dir.h"
@@ -49,8 +50,9 @@ class Scenario : public testing::Test {
     // The demo site (in `site`), serving at rate bytes per second and
     // connection (0: unpaced).
     bool serve(std::uint64_t rate = 0);
-    // A Setup (in `user`) started in the scenario's folder, its window shown.
-    bool startSetup();
+    // A Setup (in `user`) started in the scenario's folder, its window shown
+    // on the X display or, given one, on a Wayland desktop.
+    bool startSetup(const WaylandDesktop* wayland = nullptr);
 
     std::filesystem::path installFolder() const { return m_dir / "apps"; }
     std::filesystem::path productFolder() const { return installFolder() / kProductFolderName; }

@@ -1,7 +1,9 @@
 #include "e2e/setup_user.h"
 
-#include <map>
+#include <algorithm>
 #include <thread>
+
+#include "support/file_text.h"
 
 namespace e2e {
 
@@ -13,24 +15,25 @@ namespace fs = std::filesystem;
 // Sanitizers slow the start down.
 constexpr auto kWindowAppears = 60s;
 constexpr auto kUiResponds = 30s;
-constexpr int kHeightWithOptions = 560;
 // Gives the window time to show what a click changed before a screenshot.
 constexpr auto kSettle = 500ms;
+constexpr auto kPollStep = 100ms;
+// Qt names its toplevel to the compositor once it maps it.
+constexpr const char* kToplevelNamed = "set_app_id(";
 
 }  // namespace
 
-SetupUser::SetupUser(const XDesktop& desktop, const DemoSite& site, fs::path folder, fs::path shots)
-    : m_desktop(desktop), m_site(site), m_folder(std::move(folder)), m_shots(std::move(shots)) {}
+SetupUser::SetupUser(const XDesktop& desktop, const DemoSite& site, fs::path folder, fs::path shots,
+                     const WaylandDesktop* wayland)
+    : m_desktop(desktop),
+      m_site(site),
+      m_folder(std::move(folder)),
+      m_shots(std::move(shots)),
+      m_wayland(wayland) {}
 
-bool SetupUser::start() {
-    for (const char* sub : {"tmp", "home", "registry", "state", "data", "config"})
-        fs::create_directories(m_folder / sub);
-    fs::create_directories(m_folder / "runtime");
-    fs::permissions(m_folder / "runtime", fs::perms::owner_all);
+std::map<std::string, std::string> SetupUser::environment() const {
     const std::string origin = m_site.origin();
-    const std::map<std::string, std::string> environment{
-        {"DISPLAY", m_desktop.display()},
-        {"QT_QPA_PLATFORM", "xcb"},
+    std::map<std::string, std::string> environment{
         {"QH_USERLOG_ORIGIN", origin},
         {"QH_WEBSITE_ORIGIN", origin},
         {"QH_GEO_URL", origin + "/geo.csv"},
@@ -49,52 +52,112 @@ bool SetupUser::start() {
         {"LC_ALL", ""},
         {"LC_MESSAGES", ""},
     };
+    if (m_wayland) {
+        // No X display to fall back to: Setup shows on Wayland or not at all.
+        environment.insert({{"QT_QPA_PLATFORM", "wayland"},
+                            {"WAYLAND_DISPLAY", m_wayland->socket()},
+                            {"WAYLAND_DEBUG", "1"},
+                            {"DISPLAY", ""}});
+    } else {
+        environment.insert({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", m_desktop.display()}});
+    }
+    return environment;
+}
+
+bool SetupUser::start() {
+    for (const char* sub : {"tmp", "home", "registry", "state", "data", "config"})
+        fs::create_directories(m_folder / sub);
+    fs::create_directories(m_folder / "runtime");
+    fs::permissions(m_folder / "runtime", fs::perms::owner_all);
     m_process = std::make_unique<testsupport::ProgramProcess>(
-        QH_SETUP_PATH, std::vector<std::string>{"debug"}, environment, m_folder / "setup.out");
+        QH_SETUP_PATH, std::vector<std::string>{"debug"}, environment(), m_folder / "setup.out",
+        m_wayland ? protocolLog() : fs::path());
     if (!m_process->started()) return false;
-    const auto window = m_desktop.findWindow(
-        {"--pid", std::to_string(m_process->pid()), "--name", "^" + kProductFolderName + "$"},
-        kWindowAppears);
-    if (!window) return false;
-    m_mainWindow = *window;
+    if (m_wayland) {
+        if (!waitForWaylandWindow()) return false;
+        m_mainWindow = m_wayland->outputWindow();
+    } else {
+        const auto window = m_desktop.findWindow(
+            {"--pid", std::to_string(m_process->pid()), "--name", "^" + kWindowTitle + "$"},
+            kWindowAppears);
+        if (!window) return false;
+        m_mainWindow = *window;
+    }
     std::this_thread::sleep_for(kSettle);
     return true;
 }
 
-bool SetupUser::installInto(const fs::path& folder) {
-    if (!m_desktop.click(m_mainWindow, skin::kOptionsLink)) return false;
-    // The folder box is there once the window has grown to show the options.
-    const auto deadline = std::chrono::steady_clock::now() + kUiResponds;
-    for (;;) {
-        const auto rect = m_desktop.geometry(m_mainWindow);
-        if (rect && rect->height == kHeightWithOptions) break;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(100ms);
+bool SetupUser::waitForWaylandWindow() const {
+    const auto deadline = std::chrono::steady_clock::now() + kWindowAppears;
+    while (std::chrono::steady_clock::now() < deadline && m_process->running()) {
+        if (testsupport::fileText(protocolLog()).find(kToplevelNamed) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(kPollStep);
     }
-    std::this_thread::sleep_for(kSettle);
-    shot("settings-page");
-    if (!m_desktop.click(m_mainWindow, skin::kFolderEdit) || !m_desktop.key("ctrl+a") ||
-        !m_desktop.type(folder.string()))
-        return false;
-    std::this_thread::sleep_for(kSettle);
-    return m_desktop.click(m_mainWindow, skin::kInstall);
+    return false;
 }
 
-bool SetupUser::pressClose() const {
-    return m_desktop.click(m_mainWindow, skin::kClose);
+bool SetupUser::click(Point inWindow) const {
+    if (!m_wayland) return m_desktop.click(m_mainWindow, inWindow);
+    const Point origin = WaylandDesktop::windowOrigin(skin::kWidth, m_height);
+    return m_desktop.click(m_mainWindow, {origin.x + inWindow.x, origin.y + inWindow.y});
+}
+
+bool SetupUser::installInto(const fs::path& folder) {
+    if (!m_wayland) {
+        if (!click(skin::kOptionsLink)) return false;
+        // The folder box is there once the window has grown to show the options.
+        const auto deadline = std::chrono::steady_clock::now() + kUiResponds;
+        for (;;) {
+            const auto rect = m_desktop.geometry(m_mainWindow);
+            if (rect && rect->height == skin::kHeightWithOptions) break;
+            if (std::chrono::steady_clock::now() >= deadline) return false;
+            std::this_thread::sleep_for(kPollStep);
+        }
+        std::this_thread::sleep_for(kSettle);
+    }
+    shot("settings-page");
+    if (!click(skin::kFolderEdit) || !m_desktop.key("ctrl+a") || !m_desktop.type(folder.string()))
+        return false;
+    std::this_thread::sleep_for(kSettle);
+    if (!click(skin::kInstall)) return false;
+    // The running page and what follows it are compact.
+    m_height = skin::kCompactHeight;
+    return true;
+}
+
+std::vector<std::string> SetupUser::titledWindows() const {
+    return m_desktop.windows(
+        {"--pid", std::to_string(m_process->pid()), "--name", "^" + kWindowTitle + "$"});
+}
+
+std::optional<std::string> SetupUser::waitForSecondWindow(std::chrono::milliseconds limit) const {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    do {
+        for (const std::string& window : titledWindows()) {
+            if (window != m_mainWindow) {
+                std::this_thread::sleep_for(kSettle);
+                return window;
+            }
+        }
+        std::this_thread::sleep_for(kPollStep);
+    } while (std::chrono::steady_clock::now() < deadline);
+    return std::nullopt;
 }
 
 std::optional<std::string> SetupUser::waitForBox(std::chrono::milliseconds limit) const {
-    auto box = m_desktop.findWindow(
-        {"--pid", std::to_string(m_process->pid()), "--name", "^MSGUIDemo$"}, limit);
-    if (box) std::this_thread::sleep_for(kSettle);
-    return box;
+    return waitForSecondWindow(limit);
+}
+
+std::optional<std::string> SetupUser::waitForWaitingWindow(std::chrono::milliseconds limit) const {
+    return waitForSecondWindow(limit);
 }
 
 bool SetupUser::answerBox(const std::string& box, Point button) const {
     return m_desktop.click(box, button) &&
            m_desktop.windowGone(
-               {"--pid", std::to_string(m_process->pid()), "--name", "^MSGUIDemo$"}, kUiResponds);
+               box, {"--pid", std::to_string(m_process->pid()), "--name", "^" + kWindowTitle + "$"},
+               kUiResponds);
 }
 
 void SetupUser::shot(const std::string& name, const std::string& window) const {

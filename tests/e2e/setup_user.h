@@ -5,11 +5,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "e2e/demo_site.h"
+#include "e2e/wayland_desktop.h"
 #include "e2e/x_desktop.h"
 #include "support/program_process.h"
 
@@ -30,36 +32,47 @@ inline constexpr Point kClose{632, 16};
 inline constexpr Point kBoxFirstButton{293, 156};
 inline constexpr Point kBoxSecondButton{415, 156};
 inline constexpr Point kBoxOnlyButton = kBoxSecondButton;
+inline constexpr int kWidth = 650;
+inline constexpr int kCompactHeight = 360;
+inline constexpr int kHeightWithOptions = 560;
 }  // namespace skin
 
 inline const std::string kProductProgram = "quornhaven-oskra";
 inline const std::string kProductFolderName = "Quornhaven Oskra";
+// Every window of Setup has the product's name as its title.
+inline const std::string kWindowTitle = "Quornhaven Oskra";
 
 class SetupUser {
   public:
     // folder holds Setup's home, temp and registry folders; screenshots go
-    // to shots.
+    // to shots. With a Wayland desktop Setup shows there, its protocol
+    // traced to protocolLog().
     SetupUser(const XDesktop& desktop, const DemoSite& site, std::filesystem::path folder,
-              std::filesystem::path shots);
+              std::filesystem::path shots, const WaylandDesktop* wayland = nullptr);
 
     // Starts Setup and waits for its window.
     bool start();
     testsupport::ProgramProcess& process() { return *m_process; }
 
-    // Opens the options, types the folder and presses Install.
+    // Opens the options (on Wayland they show from the start), types the
+    // folder and presses Install.
     bool installInto(const std::filesystem::path& folder);
-    bool pressStart() const { return m_desktop.click(m_mainWindow, skin::kStart); }
-    bool pressTryAgain() const { return m_desktop.click(m_mainWindow, skin::kTryAgain); }
-    bool pressClose() const;
+    bool pressStart() const { return click(skin::kStart); }
+    bool pressTryAgain() const { return click(skin::kTryAgain); }
+    bool pressClose() const { return click(skin::kClose); }
 
     // The message box Setup shows within limit.
     std::optional<std::string> waitForBox(std::chrono::milliseconds limit) const;
+    // The waiting window Setup shows after Start within limit.
+    std::optional<std::string> waitForWaitingWindow(std::chrono::milliseconds limit) const;
     // Clicks the box's button; true once the box has gone.
     bool answerBox(const std::string& box, Point button) const;
     // A screenshot of the window (the main window when empty) named name.png.
     void shot(const std::string& name, const std::string& window = {}) const;
 
+    // On X11 Setup's main window; on Wayland the output window that shows it.
     const std::string& mainWindow() const { return m_mainWindow; }
+    std::filesystem::path protocolLog() const { return m_folder / "wayland-protocol.log"; }
     std::filesystem::path workPackage() const;
     std::filesystem::path resumeFile() const;
     std::filesystem::path setupLog() const;
@@ -70,12 +83,23 @@ class SetupUser {
     std::filesystem::path applicationsFolder() const;
 
   private:
+    std::map<std::string, std::string> environment() const;
+    bool waitForWaylandWindow() const;
+    // A click at a point of the main window, where it is on the display.
+    bool click(Point inWindow) const;
+    // A window of Setup's with the product's title besides the main window.
+    std::optional<std::string> waitForSecondWindow(std::chrono::milliseconds limit) const;
+    std::vector<std::string> titledWindows() const;
+
     const XDesktop& m_desktop;
     const DemoSite& m_site;
     std::filesystem::path m_folder;
     std::filesystem::path m_shots;
+    const WaylandDesktop* m_wayland;
     std::unique_ptr<testsupport::ProgramProcess> m_process;
     std::string m_mainWindow;
+    // The main window's height, which the kiosk shell centres on Wayland.
+    int m_height = skin::kHeightWithOptions;
 };
 
 }  // namespace e2e

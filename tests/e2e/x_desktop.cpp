@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <thread>
 
@@ -85,26 +86,31 @@ std::optional<std::string> XDesktop::xdotool(const std::vector<std::string>& arg
 
 std::optional<std::string> XDesktop::findWindow(const std::vector<std::string>& search,
                                                 std::chrono::milliseconds limit) const {
-    const auto arguments = searchArguments(search);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     do {
-        if (const auto found = xdotool(arguments)) {
-            std::istringstream lines(*found);
-            std::string window;
-            if (std::getline(lines, window) && !window.empty()) return window;
-        }
+        const auto found = windows(search);
+        if (!found.empty()) return found.front();
         std::this_thread::sleep_for(kPollStep);
     } while (std::chrono::steady_clock::now() < deadline);
     return std::nullopt;
 }
 
-bool XDesktop::windowGone(const std::vector<std::string>& search,
+std::vector<std::string> XDesktop::windows(const std::vector<std::string>& search) const {
+    std::vector<std::string> found;
+    // xdotool search fails when nothing matches.
+    std::istringstream lines(xdotool(searchArguments(search)).value_or(""));
+    for (std::string window; std::getline(lines, window);) {
+        if (!window.empty()) found.push_back(window);
+    }
+    return found;
+}
+
+bool XDesktop::windowGone(const std::string& window, const std::vector<std::string>& search,
                           std::chrono::milliseconds limit) const {
-    const auto arguments = searchArguments(search);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     do {
-        // xdotool search fails when nothing matches.
-        if (!xdotool(arguments)) return true;
+        const auto shown = windows(search);
+        if (std::find(shown.begin(), shown.end(), window) == shown.end()) return true;
         std::this_thread::sleep_for(kPollStep);
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
@@ -122,6 +128,17 @@ std::optional<Rect> XDesktop::geometry(const std::string& window) const {
     }
     if (!values.contains("WIDTH") || !values.contains("HEIGHT")) return std::nullopt;
     return Rect{values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
+}
+
+std::optional<std::string> XDesktop::property(const std::string& window,
+                                              const std::string& name) const {
+    if (!ready()) return std::nullopt;
+    const auto result = testsupport::runProgram("/usr/bin/xprop", {"-id", window, name},
+                                                {{"DISPLAY", m_display}}, kToolLimit);
+    if (result.exitCode != 0) return std::nullopt;
+    std::string text = result.output;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
 }
 
 bool XDesktop::click(const std::string& window, Point at) const {

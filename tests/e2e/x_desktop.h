@@ -41,9 +41,14 @@ class XDesktop {
     // all of them met, within limit (its id as xdotool writes it).
     std::optional<std::string> findWindow(const std::vector<std::string>& search,
                                           std::chrono::milliseconds limit) const;
-    // Whether no visible window matches any more, within limit.
-    bool windowGone(const std::vector<std::string>& search, std::chrono::milliseconds limit) const;
+    // Every visible window that meets the options now.
+    std::vector<std::string> windows(const std::vector<std::string>& search) const;
+    // Whether window is no longer among the visible windows that match, within limit.
+    bool windowGone(const std::string& window, const std::vector<std::string>& search,
+                    std::chrono::milliseconds limit) const;
     std::optional<Rect> geometry(const std::string& window) const;
+    // A property of the window as xprop prints it ("WM_CLASS(STRING) = ...").
+    std::optional<std::string> property(const std::string& window, const std::string& name) const;
 
     // A left click at a point relative to the window's top left corner.
     bool click(const std::string& window, Point at) const;

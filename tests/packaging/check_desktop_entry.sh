@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# The menu entry is valid and names the program in each of the installer's
-# 20 languages (English is the untranslated key).
+# The menu entry is valid, names the program in each of the installer's 20
+# languages (English is the untranslated key) and carries its app id.
 #   check_desktop_entry.sh FILE
 set -euo pipefail
 entry=$1
@@ -17,4 +17,7 @@ for key in Name Comment; do
         grep -q "^$key\[$language\]=." "$entry" || { echo "no $key[$language]" >&2; status=1; }
     done
 done
+# Docks match the program's windows (WM_CLASS, the Wayland app id) to the entry.
+app_id=$(basename "$entry" .desktop)
+grep -qx "StartupWMClass=$app_id" "$entry" || { echo "no StartupWMClass=$app_id" >&2; status=1; }
 exit $status

@@ -37,7 +37,7 @@ QAccessibleInterface* interfaceOf(const skin::SkinWindow& window, const char* co
 TEST(SkinAccessibility, ControlsHaveTheirRoleNameAndStates) {
     const auto window = windowFrom(kControls);
     window->control("close")->widget()->setAccessibleName("Close");
-    window->resize(300, 30);  // the second row falls outside
+    window->setSkinSize(QSize(300, 30));  // the second row falls outside
     window->show();
     const struct {
         const char* control;

@@ -48,13 +48,13 @@ TEST(TabOrder, RowByRowInReadingOrderOnlyWhatTheWindowShowsWhole) {
 
     // Right to left, the containers mirror the rows; reading starts on the right.
     window->setLayoutDirection(Qt::RightToLeft);
-    window->resize(200, 81);  // lays the containers out again
-    window->resize(200, 80);
+    window->setSkinSize(QSize(200, 81));  // lays the containers out again
+    window->setSkinSize(QSize(200, 80));
     EXPECT_GT(window->control("a")->widget()->x(), window->control("b")->widget()->x());
     EXPECT_EQ(namesOf(skin::tabOrder(*window)), expected);
 
     // A taller window shows the last rows whole.
-    window->resize(200, 120);
+    window->setSkinSize(QSize(200, 120));
     const auto all = namesOf(skin::tabOrder(*window));
     EXPECT_EQ(std::vector(all.end() - 2, all.end()), (std::vector<QString>{"combo", "below"}));
 }

@@ -165,7 +165,7 @@ TEST(SkinLayout, FixedSizesSetFromCodeLayTheContainerOutAgain) {
     EXPECT_EQ(placeOf(*window, "a"), QRect(0, 0, 100, 100));
     EXPECT_EQ(placeOf(*window, "row"), QRect(0, 100, 100, 100));
 
-    window->resize(160, 300);
+    window->setSkinSize(QSize(160, 300));
     EXPECT_EQ(placeOf(*window, "row"), QRect(0, 150, 160, 150));
     EXPECT_EQ(placeOf(*window, "y"), QRect(60, 150, 100, 150));
 }

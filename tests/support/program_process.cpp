@@ -59,12 +59,17 @@ pid_t spawn(const std::filesystem::path& program, const std::vector<std::string>
 ProgramProcess::ProgramProcess(const std::filesystem::path& program,
                                const std::vector<std::string>& arguments,
                                const std::map<std::string, std::string>& environment,
-                               const std::filesystem::path& outputFile) {
+                               const std::filesystem::path& outputFile,
+                               const std::filesystem::path& errorFile) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     const std::string output = outputFile.empty() ? "/dev/null" : outputFile.string();
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
                                      O_WRONLY | O_CREAT | O_APPEND, 0600);
+    if (!errorFile.empty()) {
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorFile.c_str(),
+                                         O_WRONLY | O_CREAT | O_APPEND, 0600);
+    }
     m_pid = spawn(program, arguments, environment, actions);
     posix_spawn_file_actions_destroy(&actions);
 }

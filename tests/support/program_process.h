@@ -18,11 +18,12 @@ class ProgramProcess {
   public:
     // program with arguments, in a process group of its own; `environment`
     // adds to or replaces the test's own variables; standard output goes to
-    // outputFile (appended), or nowhere when it is empty; standard error is
-    // the test's.
+    // outputFile (appended), or nowhere when it is empty; standard error to
+    // errorFile (appended), or the test's when it is empty.
     ProgramProcess(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                    const std::map<std::string, std::string>& environment,
-                   const std::filesystem::path& outputFile);
+                   const std::filesystem::path& outputFile,
+                   const std::filesystem::path& errorFile = {});
     ~ProgramProcess();
     ProgramProcess(const ProgramProcess&) = delete;
     ProgramProcess& operator=(const ProgramProcess&) = delete;

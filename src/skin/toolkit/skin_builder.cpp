@@ -85,7 +85,7 @@ bool SkinBuilder::build(const Element& layout, std::string& error) {
 }
 
 void SkinBuilder::applyWindowAttributes(const Element& layout) {
-    if (const auto size = parseSize(layout.attributeOr("size", ""))) m_window.resize(*size);
+    if (const auto size = parseSize(layout.attributeOr("size", ""))) m_window.setSkinSize(*size);
     if (const auto caption = parseMargins(layout.attributeOr("caption", "")))
         m_window.m_caption = QRect(caption->left(), caption->top(), 0, caption->bottom());
     m_window.m_cornerRadius =

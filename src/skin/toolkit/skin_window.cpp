@@ -21,6 +21,7 @@
 #include "skin/toolkit/skin_builder.h"
 #include "skin/toolkit/skin_container.h"
 #include "skin/toolkit/skin_control.h"
+#include "skin/toolkit/window_placement.h"
 
 namespace skin {
 
@@ -215,6 +216,11 @@ void SkinWindow::centerOver(QWidget* owner) {
         area = screen->availableGeometry();
     }
     if (!area.isEmpty()) move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+void SkinWindow::setSkinSize(const QSize& size) {
+    setFixedSize(size);
+    if (isVisible()) keepOnScreen(*this);
 }
 
 int SkinWindow::showModal(QWidget* owner) {

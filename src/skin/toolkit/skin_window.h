@@ -91,6 +91,9 @@ class SkinWindow : public QWidget {
     void closeWindow(int code = 0);
     // Centres over a visible owner, else on the owner's (or this window's) screen.
     void centerOver(QWidget* owner);
+    // The window's one size, sent as its minimum and maximum so that tiling
+    // window managers keep it; a shown window that grows stays on its screen.
+    void setSkinSize(const QSize& size);
 
     // Controls report here; notify() receives what they raise.
     void dispatch(const Notification& notification);
