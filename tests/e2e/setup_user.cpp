@@ -1,6 +1,7 @@
 #include "e2e/setup_user.h"
 
 #include <algorithm>
+#include <sstream>
 #include <thread>
 
 #include "support/file_text.h"
@@ -18,6 +19,8 @@ constexpr auto kUiResponds = 30s;
 // Gives the window time to show what a click changed before a screenshot.
 constexpr auto kSettle = 500ms;
 constexpr auto kPollStep = 100ms;
+// Keys one after the other, as fingers press them.
+constexpr auto kKeyGap = 100ms;
 // Qt names its toplevel to the compositor once it maps it.
 constexpr const char* kToplevelNamed = "set_app_id(";
 
@@ -105,16 +108,7 @@ bool SetupUser::click(Point inWindow) const {
 
 bool SetupUser::installInto(const fs::path& folder) {
     if (!m_wayland) {
-        if (!click(skin::kOptionsLink)) return false;
-        // The folder box is there once the window has grown to show the options.
-        const auto deadline = std::chrono::steady_clock::now() + kUiResponds;
-        for (;;) {
-            const auto rect = m_desktop.geometry(m_mainWindow);
-            if (rect && rect->height == skin::kHeightWithOptions) break;
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            std::this_thread::sleep_for(kPollStep);
-        }
-        std::this_thread::sleep_for(kSettle);
+        if (!click(skin::kOptionsLink) || !waitForOptions()) return false;
     }
     shot("settings-page");
     if (!click(skin::kFolderEdit) || !m_desktop.key("ctrl+a") || !m_desktop.type(folder.string()))
@@ -124,6 +118,33 @@ bool SetupUser::installInto(const fs::path& folder) {
     // The running page and what follows it are compact.
     m_height = skin::kCompactHeight;
     return true;
+}
+
+bool SetupUser::waitForOptions() const {
+    // The folder box is there once the window has grown to show the options.
+    const auto deadline = std::chrono::steady_clock::now() + kUiResponds;
+    for (;;) {
+        const auto rect = m_desktop.geometry(m_mainWindow);
+        if (rect && rect->height == skin::kHeightWithOptions) break;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(kPollStep);
+    }
+    std::this_thread::sleep_for(kSettle);
+    return true;
+}
+
+bool SetupUser::pressKeys(const std::string& keys, const std::string& window) const {
+    if (!m_desktop.focus(window.empty() ? m_mainWindow : window)) return false;
+    std::istringstream presses(keys);
+    for (std::string press; presses >> press;) {
+        if (!m_desktop.key(press)) return false;
+        std::this_thread::sleep_for(kKeyGap);
+    }
+    return true;
+}
+
+bool SetupUser::typeText(const std::string& text) const {
+    return m_desktop.focus(m_mainWindow) && m_desktop.type(text);
 }
 
 std::vector<std::string> SetupUser::titledWindows() const {
@@ -154,10 +175,17 @@ std::optional<std::string> SetupUser::waitForWaitingWindow(std::chrono::millisec
 }
 
 bool SetupUser::answerBox(const std::string& box, Point button) const {
-    return m_desktop.click(box, button) &&
-           m_desktop.windowGone(
-               box, {"--pid", std::to_string(m_process->pid()), "--name", "^" + kWindowTitle + "$"},
-               kUiResponds);
+    return m_desktop.click(box, button) && boxGone(box);
+}
+
+bool SetupUser::answerBoxWithKey(const std::string& box, const std::string& key) const {
+    return pressKeys(key, box) && boxGone(box);
+}
+
+bool SetupUser::boxGone(const std::string& box) const {
+    return m_desktop.windowGone(
+        box, {"--pid", std::to_string(m_process->pid()), "--name", "^" + kWindowTitle + "$"},
+        kUiResponds);
 }
 
 void SetupUser::shot(const std::string& name, const std::string& window) const {

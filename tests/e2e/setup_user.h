@@ -61,12 +61,23 @@ class SetupUser {
     bool pressTryAgain() const { return click(skin::kTryAgain); }
     bool pressClose() const { return click(skin::kClose); }
 
+    // The keyboard alone: keys as xdotool names them ("Tab shift+Tab Return"),
+    // pressed one after the other in a window (the main window when empty)
+    // given the focus as a window manager gives it.
+    bool pressKeys(const std::string& keys, const std::string& window = {}) const;
+    // Types into the main window's focused control.
+    bool typeText(const std::string& text) const;
+    // Whether the main window has grown to show the options, within a limit.
+    bool waitForOptions() const;
+
     // The message box Setup shows within limit.
     std::optional<std::string> waitForBox(std::chrono::milliseconds limit) const;
     // The waiting window Setup shows after Start within limit.
     std::optional<std::string> waitForWaitingWindow(std::chrono::milliseconds limit) const;
     // Clicks the box's button; true once the box has gone.
     bool answerBox(const std::string& box, Point button) const;
+    // Answers the box with a key; true once the box has gone.
+    bool answerBoxWithKey(const std::string& box, const std::string& key) const;
     // A screenshot of the window (the main window when empty) named name.png.
     void shot(const std::string& name, const std::string& window = {}) const;
 
@@ -90,6 +101,7 @@ class SetupUser {
     // A window of Setup's with the product's title besides the main window.
     std::optional<std::string> waitForSecondWindow(std::chrono::milliseconds limit) const;
     std::vector<std::string> titledWindows() const;
+    bool boxGone(const std::string& box) const;
 
     const XDesktop& m_desktop;
     const DemoSite& m_site;

@@ -157,6 +157,10 @@ bool XDesktop::move(const std::string& window, Point to) const {
         .has_value();
 }
 
+bool XDesktop::focus(const std::string& window) const {
+    return xdotool({"windowfocus", "--sync", window}).has_value();
+}
+
 bool XDesktop::key(const std::string& keys) const {
     return xdotool({"key", keys}).has_value();
 }

@@ -57,7 +57,10 @@ class XDesktop {
     bool closeWindow(const std::string& window) const;
     // Moves the window's top left corner to a point of the screen.
     bool move(const std::string& window, Point to) const;
-    // Key names as xdotool knows them ("ctrl+a"), to the window under the pointer.
+    // Gives the window the keyboard focus, as a window manager does when the
+    // user picks it.
+    bool focus(const std::string& window) const;
+    // Key names as xdotool knows them ("ctrl+a"), to the focused window.
     bool key(const std::string& keys) const;
     bool type(const std::string& text) const;
 
