@@ -36,11 +36,7 @@ TEST_F(Scenario, AFreshInstallEndsWithTheProductStartedThroughTheWaitingWindow) 
     EXPECT_THAT(*sizeHints, HasSubstr("program specified maximum size: 650 by 360"));
 
     ASSERT_TRUE(user->installInto(installFolder()));
-    ASSERT_TRUE(site->waitForEvent("3.Downloading...", kStepLimit));
-    user->shot("running-page");
-    ASSERT_TRUE(site->waitForEvent("6.ProgramFinsh", kRunLimit));
-    std::this_thread::sleep_for(1s);
-    user->shot("finished-page");
+    ASSERT_TRUE(runToTheFinishedPage());
 
     // The product, its uninstall key and its menu entry, as the installer left them.
     const fs::path program = productFolder() / kProductProgram;
@@ -71,12 +67,7 @@ TEST_F(Scenario, AFreshInstallEndsWithTheProductStartedThroughTheWaitingWindow) 
     const auto waiting = user->waitForWaitingWindow(kStepLimit);
     ASSERT_TRUE(waiting) << "no waiting window";
     user->shot("waiting-window", *waiting);
-    std::vector<pid_t> product;
-    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
-    while (product.empty() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(200ms);
-        product = platform::findProcessesByName(kProductProgram);
-    }
+    const std::vector<pid_t> product = waitForProduct();
     ASSERT_EQ(product.size(), 1u) << "the product did not start";
     const auto productWindow = desktop.findWindow(
         {"--pid", std::to_string(product[0]), "--name", "^Quornhaven Oskra$"}, kStepLimit);

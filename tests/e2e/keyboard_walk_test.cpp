@@ -4,10 +4,8 @@
 #include <gmock/gmock.h>
 
 #include <fstream>
-#include <thread>
 
 #include "e2e/scenario.h"
-#include "platform/processes.h"
 
 namespace e2e {
 namespace {
@@ -56,21 +54,13 @@ TEST_F(Scenario, AKeyboardAloneInstallsAndStartsTheProduct) {
     ASSERT_TRUE(user->pressKeys("ctrl+a"));
     ASSERT_TRUE(user->typeText(installFolder().string()));
     ASSERT_TRUE(user->pressKeys("Return"));
-    ASSERT_TRUE(site->waitForEvent("3.Downloading...", kStepLimit));
-    ASSERT_TRUE(site->waitForEvent("6.ProgramFinsh", kRunLimit));
-    std::this_thread::sleep_for(1s);
-    user->shot("finished-page");
+    ASSERT_TRUE(runToTheFinishedPage());
     EXPECT_TRUE(fs::exists(productFolder() / kProductProgram));
 
     // After the run the focus waits on Start Now.
     ASSERT_TRUE(user->pressKeys("Return"));
     ASSERT_TRUE(user->waitForWaitingWindow(kStepLimit)) << "Enter did not press Start Now";
-    std::vector<pid_t> product;
-    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
-    while (product.empty() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(200ms);
-        product = platform::findProcessesByName(kProductProgram);
-    }
+    const std::vector<pid_t> product = waitForProduct();
     EXPECT_EQ(product.size(), 1u) << "the product did not start";
     EXPECT_EQ(user->process().wait(kRunLimit), 0);
 }

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <regex>
+#include <thread>
 
 #include "platform/processes.h"
 #include "support/file_text.h"
@@ -89,6 +90,31 @@ bool Scenario::startSetup(const WaylandDesktop* wayland) {
     if (user->start()) return true;
     ADD_FAILURE() << "Setup's window did not appear";
     return false;
+}
+
+bool Scenario::runToTheFinishedPage() {
+    if (!site->waitForEvent("3.Downloading...", kStepLimit)) {
+        ADD_FAILURE() << "the download did not start";
+        return false;
+    }
+    user->shot("running-page");
+    if (!site->waitForEvent("6.ProgramFinsh", kRunLimit)) {
+        ADD_FAILURE() << "the run did not finish";
+        return false;
+    }
+    std::this_thread::sleep_for(1s);
+    user->shot("finished-page");
+    return true;
+}
+
+std::vector<pid_t> Scenario::waitForProduct() const {
+    std::vector<pid_t> product;
+    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+    while (product.empty() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(200ms);
+        product = platform::findProcessesByName(kProductProgram);
+    }
+    return product;
 }
 
 }  // namespace e2e

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <sys/types.h>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,12 @@ class Scenario : public testing::Test {
     // A Setup (in `user`) started in the scenario's folder, its window shown
     // on the X display or, given one, on a Wayland desktop.
     bool startSetup(const WaylandDesktop* wayland = nullptr);
+
+    // After Install: the download starts and the run reaches the finished
+    // page; screenshots of the running and the finished page.
+    bool runToTheFinishedPage();
+    // The product's processes once one has started, within kRunLimit.
+    std::vector<pid_t> waitForProduct() const;
 
     std::filesystem::path installFolder() const { return m_dir / "apps"; }
     std::filesystem::path productFolder() const { return installFolder() / kProductFolderName; }

@@ -5,7 +5,6 @@
 #include <gmock/gmock.h>
 
 #include <regex>
-#include <thread>
 
 #include "e2e/scenario.h"
 
@@ -55,11 +54,7 @@ TEST_F(WaylandScenario, AFreshInstallShowsTheOptionsAtOnceAndTheWindowNeverGrows
 
     // The options show from the start: the folder is typed without opening them.
     ASSERT_TRUE(user->installInto(installFolder()));
-    ASSERT_TRUE(site->waitForEvent("3.Downloading...", kStepLimit));
-    user->shot("running-page");
-    ASSERT_TRUE(site->waitForEvent("6.ProgramFinsh", kRunLimit));
-    std::this_thread::sleep_for(1s);
-    user->shot("finished-page");
+    ASSERT_TRUE(runToTheFinishedPage());
     EXPECT_TRUE(fs::exists(productFolder() / kProductProgram));
 
     const std::string protocol = fileText(user->protocolLog());
