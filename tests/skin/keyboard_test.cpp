@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QMouseEvent>
 
 #include "skin/toolkit/reading_order.h"
+#include "skin/toolkit/skin_combo.h"
 #include "skin/toolkit/skin_button.h"
 #include "skin/toolkit/skin_label.h"
 #include "skin_test_support.h"
@@ -170,6 +172,33 @@ TEST(ControlKeys, EnterAndSpacePressButtonsToggleCheckBoxesAndOpenLinks) {
     EXPECT_TRUE(check->isSelected());
     pressKey(*window, Qt::Key_Return);
     EXPECT_FALSE(check->isSelected());
+}
+
+// The combo as a keyboard user meets it: the arrows move the choice, Space
+// and Alt+Down open the list.
+TEST(ControlKeys, TheComboMovesWithArrowsAndOpensWithSpaceOrAltDown) {
+    const auto window = windowFrom(R"(<Window size="200,40"><HorizontalLayout>
+        <Combo name="combo" width="120"><ListLabelElement text="one"/>
+        <ListLabelElement text="two"/></Combo></HorizontalLayout></Window>)");
+    testsupport::activate(*window);
+    ASSERT_TRUE(window->focusControl("combo"));
+    auto* combo = window->find<skin::SkinCombo>("combo");
+    pressKey(*window, Qt::Key_Down);
+    EXPECT_EQ(combo->currentIndex(), 1);
+    pressKey(*window, Qt::Key_Up);
+    EXPECT_EQ(combo->currentIndex(), 0);
+
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        const char* text;
+    } openers[] = {{Qt::Key_Space, Qt::NoModifier, " "}, {Qt::Key_Down, Qt::AltModifier, ""}};
+    for (const auto& opener : openers) {
+        SCOPED_TRACE(opener.key);
+        pressKey(*window, opener.key, opener.modifiers, opener.text);
+        EXPECT_TRUE(combo->view()->isVisible()) << "the list did not open";
+        combo->hidePopup();
+    }
 }
 
 }  // namespace
