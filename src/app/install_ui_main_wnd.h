@@ -54,6 +54,7 @@ class InstallUIMainWnd : public skin::SkinWindow, public install::InstallView {
     void notify(const skin::Notification& notification) override;
     bool handleKey(int key) override;
     bool onSystemClose() override;
+    void changeEvent(QEvent* event) override;
 
   private:
     // Start-up.

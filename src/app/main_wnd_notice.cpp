@@ -1,6 +1,7 @@
 // A run that ends out of the user's sight: a desktop notification in the
 // current language that brings the window back when the user picks it.
 #include <QApplication>
+#include <QEvent>
 
 #include "app/app_identity.h"
 #include "app/install_ui_main_wnd.h"
@@ -39,4 +40,10 @@ void InstallUIMainWnd::BringBack(const std::string& activationToken) {
     if (m_services.windowSystem == app::WindowSystem::Wayland && !activationToken.empty())
         qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(activationToken));
     activateWindow();
+}
+
+// Back in front by any way: the notice has said what it had to.
+void InstallUIMainWnd::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow()) m_runEndNotice.reset();
+    SkinWindow::changeEvent(event);
 }

@@ -55,8 +55,11 @@ WindowServices processServices(std::string& error) {
     services.notifyDesktop = [](const platform::DesktopNotice& notice,
                                 platform::DesktopNotification::Picked onPicked) {
         auto notification = std::make_unique<platform::DesktopNotification>();
-        if (notification->show(notice, std::move(onPicked))) return notification;
-        LOG(INFO) << " No desktop notification: " << notification->failure();
+        const auto failed = [](const std::string& reason) {
+            LOG(INFO) << " No desktop notification: " << reason;
+        };
+        if (notification->show(notice, std::move(onPicked), failed)) return notification;
+        failed("its listener did not start");
         return std::unique_ptr<platform::DesktopNotification>();
     };
     services.quitMessageLoop = [] { QCoreApplication::quit(); };

@@ -43,8 +43,8 @@ struct WindowServices {
 
     WindowSystem windowSystem = WindowSystem::X11;
     // A desktop notification; onPicked runs on another thread when the user
-    // picks it. It is listened to while what this returns lives; nothing
-    // when no notification service took it.
+    // picks it. It is listened to, and shown until answered, while what this
+    // returns lives; nothing when it cannot be sent.
     std::function<std::unique_ptr<platform::DesktopNotification>(
         const platform::DesktopNotice& notice, platform::DesktopNotification::Picked onPicked)>
         notifyDesktop;

@@ -24,38 +24,48 @@ struct DesktopNotice {
 
 class DesktopNotification {
   public:
-    // Runs on the listener's thread, with the activation token the service
-    // sent before the action (empty when it sent none). It must not wait for
-    // the thread that ends the notification.
+    // Both run on the listener's thread and must not wait for the thread
+    // that ends the notification. Picked gets the activation token the
+    // service sent before the action (empty when it sent none); Failed says
+    // why no notification service took the notice.
     using Picked = std::function<void(const std::string& activationToken)>;
+    using Failed = std::function<void(const std::string& reason)>;
 
     // busAddress ("unix:path=..."); empty for the user's session bus.
     explicit DesktopNotification(std::string busAddress = {});
-    // Ends the wait; onPicked does not run after this returns.
+    // Takes a notice the user has not answered off the desktop and ends the
+    // wait; no callback runs after this returns.
     ~DesktopNotification();
     DesktopNotification(const DesktopNotification&) = delete;
     DesktopNotification& operator=(const DesktopNotification&) = delete;
 
-    // Sends the notice, then waits on a thread of its own until the user
-    // picks its "default" action (onPicked runs) or it closes. False, with
-    // the reason in failure(), when no notification service took it.
-    bool show(const DesktopNotice& notice, Picked onPicked);
-    const std::string& failure() const { return m_failure; }
-    // The service's id of the notification; 0 before it took one.
+    // Starts a listener thread of its own that sends the notice, then waits
+    // until the user picks its "default" action (onPicked runs) or it
+    // closes; the caller never waits on the bus. False when the listener
+    // cannot start or a notice was already shown (nothing runs then).
+    bool show(const DesktopNotice& notice, Picked onPicked, Failed onFailed);
+    // The service's id of the notice; 0 until the service has answered.
     std::uint32_t id() const { return m_id; }
 
   private:
+    void run();
+    bool send();
     void listen();
+    void takeDown();
+    void fail(const std::string& reason);
+    void answered(sd_bus_message* reply);
     void handle(sd_bus_message* signal);
 
     std::string m_busAddress;
-    std::string m_failure;
-    std::uint32_t m_id = 0;
+    DesktopNotice m_notice;
     Picked m_onPicked;
-    std::string m_activationToken;  // the listener's
-    bool m_answered = false;        // the listener's
+    Failed m_onFailed;
+    std::atomic<std::uint32_t> m_id{0};
+    // The listener's own from here on.
     sd_bus* m_bus = nullptr;
-    int m_wake = -1;  // an eventfd that ends the listener's wait
+    std::string m_activationToken;
+    bool m_over = false;  // picked, closed by the service, or failed
+    int m_wake = -1;      // an eventfd that ends the listener's wait
     std::atomic<bool> m_stop{false};
     std::thread m_listener;
 };

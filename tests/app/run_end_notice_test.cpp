@@ -6,6 +6,7 @@
 #include "app/install_ui_main_wnd.h"
 #include "app_test_support.h"
 #include "skin/toolkit/skin_combo.h"
+#include "support/key_presses.h"
 
 namespace {
 
@@ -13,14 +14,7 @@ constexpr int kFrench = 5;
 
 class RunEndNotice : public apptest::ShownWindow {
   protected:
-    void SetUp() override {
-        // The label of the notification's action, until every language file has it.
-        harness.editSkin("language/language_french.xml", "<VerticalLayout name=\"install_page\">",
-                         "<VerticalLayout name=\"accessibility\">"
-                         "<Label name=\"NotifyShowText\" text=\"Afficher\" /></VerticalLayout>"
-                         "<VerticalLayout name=\"install_page\">");
-        restartInFrench();
-    }
+    void SetUp() override { restartInFrench(); }
     void restartInFrench() {
         restart();
         window->find<skin::SkinCombo>("language_combox")->setCurrentIndex(kFrench);
@@ -80,6 +74,22 @@ TEST_F(RunEndNotice, PickingTheNotificationOnItsThreadBringsTheWindowBack) {
     listener.join();
     EXPECT_TRUE(apptest::processUntil([this] { return !window->isMinimized(); }));
     EXPECT_TRUE(window->isVisible());
+}
+
+// Wayland keeps minimising to the compositor: a window the user has left
+// for another is out of sight; the active one is not.
+TEST_F(RunEndNotice, OnWaylandAWindowLeftForAnotherIsOutOfSight) {
+    harness.windowSystem = app::WindowSystem::Wayland;
+    QWidget other;
+    for (const bool leftForOther : {true, false}) {
+        SCOPED_TRACE(leftForOther);
+        restartInFrench();
+        harness.notices.clear();
+        testsupport::activate(leftForOther ? other : static_cast<QWidget&>(*window));
+        ASSERT_EQ(window->isActiveWindow(), !leftForOther);
+        endRun(false);
+        EXPECT_EQ(harness.notices.size(), leftForOther ? 1u : 0u);
+    }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "support/bus_service.h"
@@ -50,6 +51,7 @@ class FakeNotifications {
         static constexpr sd_bus_vtable kVtable[] = {
             SD_BUS_VTABLE_START(0),
             SD_BUS_METHOD("Notify", "susssasa{sv}i", "u", notify, SD_BUS_VTABLE_UNPRIVILEGED),
+            SD_BUS_METHOD("CloseNotification", "u", "", close, SD_BUS_VTABLE_UNPRIVILEGED),
             SD_BUS_VTABLE_END};
         if (!m_service.connect(address, kInterface) ||
             !m_service.serve(kPath, kInterface, kVtable, this)) {
@@ -58,9 +60,17 @@ class FakeNotifications {
         m_service.run();
         return true;
     }
+    // The Notify calls once there is one, or none after a bounded wait.
     std::vector<NotifyCall> calls() {
-        std::lock_guard lock(m_lock);
+        std::unique_lock lock(m_lock);
+        m_changed.wait_for(lock, 5s, [this] { return !m_calls.empty(); });
         return m_calls;
+    }
+    // The ids CloseNotification was called with, waited for as calls().
+    std::vector<std::uint32_t> closed() {
+        std::unique_lock lock(m_lock);
+        m_changed.wait_for(lock, 5s, [this] { return !m_closed.empty(); });
+        return m_closed;
     }
 
   private:
@@ -91,6 +101,7 @@ class FakeNotifications {
         {
             std::lock_guard lock(self.m_lock);
             self.m_calls.push_back(got);
+            self.m_changed.notify_all();
         }
         const int replied = sd_bus_reply_method_return(call, "u", kId);
         sd_bus* bus = sd_bus_message_get_bus(call);
@@ -103,6 +114,18 @@ class FakeNotifications {
             }
         }
         return replied;
+    }
+
+    static int close(sd_bus_message* call, void* data, sd_bus_error*) {
+        auto& self = *static_cast<FakeNotifications*>(data);
+        std::uint32_t id = 0;
+        if (sd_bus_message_read(call, "u", &id) < 0) return -EINVAL;
+        {
+            std::lock_guard lock(self.m_lock);
+            self.m_closed.push_back(id);
+            self.m_changed.notify_all();
+        }
+        return sd_bus_reply_method_return(call, "");
     }
 
     static bool readHints(sd_bus_message* call, std::map<std::string, std::string>& hints) {
@@ -122,14 +145,17 @@ class FakeNotifications {
 
     std::vector<Signal> m_script;
     std::mutex m_lock;
+    std::condition_variable m_changed;
     std::vector<NotifyCall> m_calls;
+    std::vector<std::uint32_t> m_closed;
     testsupport::BusService m_service;  // last: its thread calls notify
 };
 
-// What onPicked got, waited for with a bound.
-class Picks {
+// What a callback got (a pick's token, a failure's reason), waited for
+// with a bound.
+class Answers {
   public:
-    platform::DesktopNotification::Picked callback() {
+    std::function<void(const std::string&)> callback() {
         return [this](const std::string& token) {
             std::lock_guard lock(m_lock);
             m_tokens.push_back(token);
@@ -164,9 +190,9 @@ TEST_F(DesktopNotification, NotifyCarriesTheNoticeWithItsDefaultActionAndDesktop
     FakeNotifications service({});
     ASSERT_TRUE(service.start(bus.address()));
     platform::DesktopNotification notification(bus.address());
-    Picks picks;
-    ASSERT_TRUE(notification.show(kNotice, picks.callback())) << notification.failure();
-    EXPECT_EQ(notification.id(), kId);
+    Answers picks;
+    Answers failures;
+    ASSERT_TRUE(notification.show(kNotice, picks.callback(), failures.callback()));
 
     const auto calls = service.calls();
     ASSERT_EQ(calls.size(), 1u);
@@ -196,8 +222,8 @@ TEST_F(DesktopNotification, OnlyTheDefaultActionOfThisNotificationCountsWithItsT
     });
     ASSERT_TRUE(service.start(bus.address()));
     platform::DesktopNotification notification(bus.address());
-    Picks picks;
-    ASSERT_TRUE(notification.show(kNotice, picks.callback()));
+    Answers picks;
+    ASSERT_TRUE(notification.show(kNotice, picks.callback(), nullptr));
     EXPECT_EQ(picks.waitForOne(), std::vector<std::string>{"token-41"});
 }
 
@@ -205,19 +231,41 @@ TEST_F(DesktopNotification, WithoutATokenThePickCarriesNone) {
     FakeNotifications service({{"ActionInvoked", kId, "default"}});
     ASSERT_TRUE(service.start(bus.address()));
     platform::DesktopNotification notification(bus.address());
-    Picks picks;
-    ASSERT_TRUE(notification.show(kNotice, picks.callback()));
+    Answers picks;
+    ASSERT_TRUE(notification.show(kNotice, picks.callback(), nullptr));
     EXPECT_EQ(picks.waitForOne(), std::vector<std::string>{""});
 }
 
-TEST_F(DesktopNotification, WithoutAServiceOrABusNothingIsShown) {
+// The notice stays until the user answers it: one left unanswered is taken
+// off the desktop when its owner lets it go, and only one notice is sent.
+TEST_F(DesktopNotification, AnUnansweredNoticeIsTakenDownWithItsOwner) {
+    FakeNotifications service({});
+    ASSERT_TRUE(service.start(bus.address()));
+    {
+        platform::DesktopNotification notification(bus.address());
+        ASSERT_TRUE(notification.show(kNotice, nullptr, nullptr));
+        EXPECT_FALSE(notification.show(kNotice, nullptr, nullptr)) << "a second notice";
+        ASSERT_EQ(service.calls().size(), 1u);
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (notification.id() == 0 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(10ms);
+        ASSERT_EQ(notification.id(), kId);
+    }
+    EXPECT_EQ(service.closed(), std::vector<std::uint32_t>{kId});
+}
+
+TEST_F(DesktopNotification, WithoutAServiceOrABusTheFailureIsToldAndNothingIsShown) {
     const std::string noBus = "unix:path=" + bus.address().substr(10) + "-absent";
     for (const std::string& address : {bus.address(), noBus}) {
         SCOPED_TRACE(address);
         platform::DesktopNotification notification(address);
-        EXPECT_FALSE(notification.show(
-            kNotice, [](const std::string&) { ADD_FAILURE() << "picked without a service"; }));
-        EXPECT_FALSE(notification.failure().empty());
+        Answers failures;
+        ASSERT_TRUE(notification.show(
+            kNotice, [](const std::string&) { ADD_FAILURE() << "picked without a service"; },
+            failures.callback()));
+        const auto reasons = failures.waitForOne();
+        ASSERT_EQ(reasons.size(), 1u);
+        EXPECT_FALSE(reasons[0].empty());
         EXPECT_EQ(notification.id(), 0u);
     }
 }
