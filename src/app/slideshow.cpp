@@ -68,7 +68,7 @@ void Slideshow::start(int intervalMs, const QString& fontName, const QColor& cap
 }
 
 void Slideshow::nameSurface() {
-    // Position 0 stands for the last of three pictures.
+    // Position 0 stands for the last picture.
     const int picture = m_position == 0 ? pictureCount() : m_position;
     const QString caption = m_window.controlText(QString::fromLatin1(app::kRunningControls.captionPrefix) +
                                                  QString::number(picture));

@@ -49,7 +49,7 @@ WindowServices processServices(std::string& error) {
     services.showPlainMessage = [](const QString& text) {
         QMessageBox::information(nullptr, kProductName, text);
     };
-    services.windowSystem = QGuiApplication::platformName() == QLatin1String("wayland")
+    services.windowSystem = QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
                                 ? WindowSystem::Wayland
                                 : WindowSystem::X11;
     services.notifyDesktop = [](const platform::DesktopNotice& notice,

@@ -111,8 +111,9 @@ TEST_F(MessageBoxes, CancelQuestionNoKeepsGoingAndYesEndsTheProcessAfterReportin
 }
 
 // A box answers the keyboard: it opens with the focus on its safe answer,
-// Enter presses the focused button, Tab moves between the buttons, and
-// Escape answers as the close button does.
+// Enter presses the focused button (the box's safe answer when none has
+// the focus), Tab moves between the buttons, Escape answers as the close
+// button does, and a held key answers nothing.
 TEST_F(MessageBoxes, TheKeyboardAnswersABox) {
     using install::BoxAnswer;
     using install::MessageKind;
@@ -121,6 +122,8 @@ TEST_F(MessageBoxes, TheKeyboardAnswersABox) {
         MessageKind kind;
         std::vector<int> keys;
         BoxAnswer answer;
+        bool focusNowhere = false;
+        bool held = false;
     } cases[] = {
         {"Enter", MessageKind::AddressFailed, {Qt::Key_Return}, BoxAnswer::Yes},
         {"Escape", MessageKind::AddressFailed, {Qt::Key_Escape}, BoxAnswer::CloseButton},
@@ -136,16 +139,30 @@ TEST_F(MessageBoxes, TheKeyboardAnswersABox) {
          MessageKind::CancelQuestion,
          {Qt::Key_Escape},
          BoxAnswer::CloseButton},
+        {"Enter, the focus nowhere", MessageKind::AddressFailed, {Qt::Key_Return}, BoxAnswer::Yes,
+         true},
+        {"Enter on the cancel question, the focus nowhere",
+         MessageKind::CancelQuestion,
+         {Qt::Key_Return},
+         BoxAnswer::No,
+         true},
+        {"a held Enter, the focus nowhere",
+         MessageKind::AddressFailed,
+         {Qt::Key_Return},
+         BoxAnswer::Dismissed,
+         true,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QString focused;
         whenBoxShows([&c, &focused](MessageBoxWnd& box) {
             focused = box.focusWidget() ? box.focusWidget()->objectName() : QString();
+            if (c.focusNowhere && box.focusWidget()) box.focusWidget()->clearFocus();
             for (int key : c.keys)
                 testsupport::pressKey(box, key,
                                       key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier,
-                                      key == Qt::Key_Space ? " " : "");
+                                      key == Qt::Key_Space ? " " : "", c.held);
             // Past an exit the real process is gone; the test closes the box.
             if (box.isVisible()) box.close();
         });

@@ -9,7 +9,9 @@
 
 #include "skin/toolkit/skin_button.h"
 #include "skin/toolkit/skin_widgets.h"
+#include "skin/toolkit/focus_ring.h"
 #include "skin_test_support.h"
+#include "support/key_presses.h"
 
 namespace {
 
@@ -76,6 +78,18 @@ TEST(SkinAccessibility, ControlsHaveTheirRoleNameAndStates) {
     EXPECT_EQ(frame->role(), QAccessible::Window);
     window->setAccessibleRole(QAccessible::AlertMessage);
     EXPECT_EQ(frame->role(), QAccessible::AlertMessage);
+
+    // The focus ring is drawing, not a control: screen readers pass it by.
+    testsupport::activate(*window);
+    testsupport::pressKey(*window, Qt::Key_Tab);
+    ASSERT_TRUE(window->ringedControl());
+    int rings = 0;
+    for (QWidget* child : window->findChildren<QWidget*>()) {
+        if (!dynamic_cast<skin::FocusRing*>(child)) continue;
+        ++rings;
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(child)->state().invisible);
+    }
+    EXPECT_EQ(rings, 1);
 }
 
 TEST(SkinAccessibility, TheProgressBarCarriesItsValue) {

@@ -113,8 +113,11 @@ TEST(FocusRing, ShowsWhileTheKeyboardIsInUse) {
     EXPECT_EQ(window->ringedControl(), nullptr);
     EXPECT_TRUE(window->focusControl("edit"));
     EXPECT_EQ(window->ringedControl(), nullptr);
-    // The next key brings it back, around the focus.
-    pressKey(*window, Qt::Key_Shift, Qt::ShiftModifier);
+    // A modifier alone (Alt+Tab back to the window) is no keyboard work;
+    // the next key brings the ring back, around the focus.
+    pressKey(*window, Qt::Key_Alt, Qt::AltModifier);
+    EXPECT_EQ(window->ringedControl(), nullptr);
+    pressKey(*window, Qt::Key_Left);
     EXPECT_EQ(window->ringedControl(), window->control("edit")->widget());
 }
 
@@ -155,9 +158,11 @@ TEST(ControlKeys, EnterAndSpacePressButtonsToggleCheckBoxesAndOpenLinks) {
         const auto window = windowFrom(kTwoRows);
         testsupport::activate(*window);
         // The link is reached by Tab, which also puts the keyboard on its link.
-        while (window->focusWidget() == nullptr ||
-               window->focusWidget()->objectName() != c.control)
+        for (int stops = 0; stops < 10 && (window->focusWidget() == nullptr ||
+                                           window->focusWidget()->objectName() != c.control);
+             ++stops)
             pressKey(*window, Qt::Key_Tab);
+        ASSERT_EQ(window->focusWidget()->objectName(), c.control);
         window->notes.clear();
         pressKey(*window, c.key, Qt::NoModifier, c.key == Qt::Key_Space ? " " : "");
         bool raised = false;
@@ -198,6 +203,32 @@ TEST(ControlKeys, TheComboMovesWithArrowsAndOpensWithSpaceOrAltDown) {
         pressKey(*window, opener.key, opener.modifiers, opener.text);
         EXPECT_TRUE(combo->view()->isVisible()) << "the list did not open";
         combo->hidePopup();
+    }
+}
+
+// The keys open the link the label names, its own target where it has one.
+TEST(ControlKeys, ALinkOpensItsOwnTarget) {
+    const struct {
+        const char* text;
+        QString target;
+    } cases[] = {
+        {"see {a}here{/a}", "link:0"},
+        {"see {a https://example.org/?a=1&b=2}here{/a} or {a}there{/a}",
+         "https://example.org/?a=1&b=2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto window = windowFrom(R"(<Window size="200,40"><HorizontalLayout>
+            <Label name="link" width="200" showhtml="true"/></HorizontalLayout></Window>)");
+        window->setControlText("link", QString::fromUtf8(c.text));
+        auto* label = window->find<skin::SkinLabel>("link");
+        QStringList opened;
+        QObject::connect(label, &QLabel::linkActivated,
+                         [&opened](const QString& target) { opened << target; });
+        testsupport::activate(*window);
+        ASSERT_TRUE(window->focusControl("link"));
+        pressKey(*window, Qt::Key_Return);
+        EXPECT_EQ(opened, QStringList{c.target});
     }
 }
 

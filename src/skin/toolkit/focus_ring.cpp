@@ -13,21 +13,7 @@ constexpr int kHalo = 4;
 constexpr int kLine = 2;
 constexpr int kRadius = 4;
 
-bool g_keyboardInUse = false;
-
 }  // namespace
-
-bool keyboardInUse() {
-    return g_keyboardInUse;
-}
-
-void noteKeyboardInput() {
-    g_keyboardInUse = true;
-}
-
-void notePointerInput() {
-    g_keyboardInUse = false;
-}
 
 FocusRing::FocusRing(QWidget* window, const QColor& colour) : QWidget(window), m_colour(colour) {
     setAttribute(Qt::WA_TransparentForMouseEvents);

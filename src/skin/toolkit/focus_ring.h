@@ -9,12 +9,6 @@
 
 namespace skin {
 
-// The user's last input, for every window of the program: a key press turns
-// the rings on, a mouse press turns them off.
-bool keyboardInUse();
-void noteKeyboardInput();
-void notePointerInput();
-
 class FocusRing : public QWidget {
   public:
     // Lives over all other children of `window`.

@@ -5,6 +5,7 @@
 #include <QAccessibleWidget>
 #include <mutex>
 
+#include "skin/toolkit/focus_ring.h"
 #include "skin/toolkit/markup.h"
 #include "skin/toolkit/reading_order.h"
 #include "skin/toolkit/skin_button.h"
@@ -109,9 +110,21 @@ class WindowAccessible : public QAccessibleWidget {
     SkinWindow* m_window;
 };
 
+// The focus ring is drawing, not a control: screen readers pass it by.
+class DecorationAccessible : public QAccessibleWidget {
+  public:
+    explicit DecorationAccessible(QWidget* widget) : QAccessibleWidget(widget, QAccessible::NoRole) {}
+    QAccessible::State state() const override {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.invisible = true;
+        return state;
+    }
+};
+
 QAccessibleInterface* skinInterface(const QString&, QObject* object) {
     auto* widget = qobject_cast<QWidget*>(object);
     if (!widget) return nullptr;
+    if (dynamic_cast<FocusRing*>(widget)) return new DecorationAccessible(widget);
     if (auto* window = dynamic_cast<SkinWindow*>(widget)) return new WindowAccessible(window);
     if (auto* bar = dynamic_cast<SkinProgress*>(widget)) return new ProgressAccessible(bar);
     const bool ownInterface = dynamic_cast<SkinButton*>(widget) ||

@@ -3,12 +3,29 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QRegularExpression>
 
 #include "skin/toolkit/attributes.h"
 #include "skin/toolkit/markup.h"
 #include "skin/toolkit/skin_window.h"
 
 namespace skin {
+namespace {
+
+// The target of the first link of rich text as markupToRichText writes it.
+QString firstLinkTarget(const QString& rich) {
+    static const QRegularExpression kAnchor(QStringLiteral("<a href=\"([^\"]*)\""));
+    const QRegularExpressionMatch match = kAnchor.match(rich);
+    if (!match.hasMatch()) return {};
+    QString target = match.captured(1);
+    target.replace(QLatin1String("&quot;"), QLatin1String("\""))
+        .replace(QLatin1String("&lt;"), QLatin1String("<"))
+        .replace(QLatin1String("&gt;"), QLatin1String(">"))
+        .replace(QLatin1String("&amp;"), QLatin1String("&"));
+    return target;
+}
+
+}  // namespace
 
 SkinLabel::SkinLabel(bool wrapLines, QWidget* parent) : QLabel(parent), SkinControl(this) {
     setWordWrap(wrapLines);
@@ -69,28 +86,28 @@ void SkinLabel::render() {
         style.hoveredLink = m_hoveredLink;
         setTextFormat(Qt::RichText);
         const QString rich = markupToRichText(m_text, style);
-        // A label with a link is reached by Tab; Enter opens the link.
-        // A label with a link is reached by Tab as a whole; Enter opens it.
-        m_linked = rich.contains(QLatin1String("<a "));
+        // A label with a link is one Tab stop; the keys open its first link
+        // (the skin's labels carry one each).
+        m_firstLink = firstLinkTarget(rich);
         setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-        setFocusPolicy(m_linked ? Qt::TabFocus : Qt::NoFocus);
+        setFocusPolicy(hasLink() ? Qt::TabFocus : Qt::NoFocus);
         QLabel::setText(rich);
     } else {
         setTextFormat(Qt::PlainText);
         setTextInteractionFlags(Qt::NoTextInteraction);
         setFocusPolicy(Qt::NoFocus);
-        m_linked = false;
+        m_firstLink.clear();
         QLabel::setText(m_text);
     }
 }
 
 void SkinLabel::openFirstLink() {
-    if (m_linked) emit linkActivated(QStringLiteral("link:0"));
+    if (hasLink()) emit linkActivated(m_firstLink);
 }
 
 void SkinLabel::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
-    if (m_linked && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
+    if (hasLink() && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space)) {
         if (!event->isAutoRepeat()) openFirstLink();
         event->accept();
         return;

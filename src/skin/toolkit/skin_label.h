@@ -17,7 +17,7 @@ class SkinLabel : public QLabel, public SkinControl {
     bool applyAttribute(const std::string& name, const std::string& value) override;
     void finishBuild() override { render(); }
     // The text holds a link (and the keyboard reaches the label).
-    bool hasLink() const { return m_linked; }
+    bool hasLink() const { return !m_firstLink.isEmpty(); }
     // What a click on the first link does.
     void openFirstLink();
 
@@ -31,7 +31,7 @@ class SkinLabel : public QLabel, public SkinControl {
     void render();
 
     bool m_markup = false;
-    bool m_linked = false;
+    QString m_firstLink;  // its target; empty without a link
     int m_hoveredLink = -1;
 };
 

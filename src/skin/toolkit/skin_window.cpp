@@ -80,7 +80,7 @@ QWidget* SkinWindow::ringedControl() const {
 void SkinWindow::updateFocusRing() {
     if (!m_focusRing) return;
     QWidget* focused = focusWidget();
-    const bool shown = keyboardInUse() && focused && asControl(focused) &&
+    const bool shown = m_keyboardInUse && focused && asControl(focused) &&
                        isShownWhole(*focused, *this);
     m_focusRing->follow(shown ? focused : nullptr);
 }
@@ -107,12 +107,10 @@ bool SkinWindow::focusNextPrevChild(bool next) {
 bool SkinWindow::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::KeyPress:
-            noteKeyboardInput();
-            updateFocusRing();
+            noteKeyPress(*static_cast<QKeyEvent*>(event));
             break;
         case QEvent::MouseButtonPress:
             notePointerInput();
-            updateFocusRing();
             break;
         case QEvent::FocusIn:
         case QEvent::FocusOut:
@@ -122,8 +120,12 @@ bool SkinWindow::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::Show:
         case QEvent::Move:
         case QEvent::Resize:
-            // The ring follows its control where it goes.
-            if (watched == focusWidget()) updateFocusRing();
+            // The ring follows its control where it goes, also when a
+            // container around it moves.
+            if (QWidget* focused = focusWidget();
+                focused && watched->isWidgetType() &&
+                (watched == focused || static_cast<QWidget*>(watched)->isAncestorOf(focused)))
+                updateFocusRing();
             break;
         default:
             break;
@@ -223,17 +225,27 @@ void SkinWindow::setSkinSize(const QSize& size) {
     if (isVisible()) keepOnScreen(*this);
 }
 
+// A box opened from the keyboard rings its focus at once; the owner takes
+// back the user's last input when it closes.
 int SkinWindow::showModal(QWidget* owner) {
+    auto* skinOwner = dynamic_cast<SkinWindow*>(owner);
+    if (skinOwner) m_keyboardInUse = skinOwner->m_keyboardInUse;
     setWindowModality(Qt::ApplicationModal);
     centerOver(owner);
     m_closed = false;
     show();
     activateWindow();
-    if (m_closed) return m_closeCode;
-    QEventLoop loop;
-    m_modalLoop = &loop;
-    const int code = loop.exec(QEventLoop::DialogExec);
-    m_modalLoop = nullptr;
+    int code = m_closeCode;
+    if (!m_closed) {
+        QEventLoop loop;
+        m_modalLoop = &loop;
+        code = loop.exec(QEventLoop::DialogExec);
+        m_modalLoop = nullptr;
+    }
+    if (skinOwner) {
+        skinOwner->m_keyboardInUse = m_keyboardInUse;
+        skinOwner->updateFocusRing();
+    }
     return code;
 }
 
@@ -284,7 +296,6 @@ void SkinWindow::resizeEvent(QResizeEvent* event) {
 
 void SkinWindow::mousePressEvent(QMouseEvent* event) {
     notePointerInput();
-    updateFocusRing();
     // Presses no control took: the caption area moves the window.
     const QPoint at = event->position().toPoint();
     const bool inCaption = at.x() >= m_caption.left() && at.x() < width() - m_caption.width() &&
@@ -299,16 +310,38 @@ void SkinWindow::mousePressEvent(QMouseEvent* event) {
 // Key presses reach the window itself when no control has the focus; Tab
 // is taken before keyPressEvent would see it.
 bool SkinWindow::event(QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        noteKeyboardInput();
-        updateFocusRing();
-    }
+    if (event->type() == QEvent::KeyPress) noteKeyPress(*static_cast<QKeyEvent*>(event));
     return QWidget::event(event);
+}
+
+// A modifier alone is no work with the keyboard: Alt+Tab back to the window
+// would ring a mouse user's focus.
+void SkinWindow::noteKeyPress(const QKeyEvent& event) {
+    switch (event.key()) {
+        case Qt::Key_Shift:
+        case Qt::Key_Control:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+            return;
+        default:
+            m_keyboardInUse = true;
+            updateFocusRing();
+    }
+}
+
+void SkinWindow::notePointerInput() {
+    m_keyboardInUse = false;
+    updateFocusRing();
 }
 
 void SkinWindow::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
-    const bool special = key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape;
+    // A held key would answer every box it opens before anyone reads it.
+    const bool special = !event->isAutoRepeat() &&
+                         (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape);
     if (special && handleKey(key == Qt::Key_Enter ? Qt::Key_Return : key)) return;
     QWidget::keyPressEvent(event);
 }

@@ -139,6 +139,8 @@ class SkinWindow : public QWidget {
     // Every control tells the window about focus, keys and the mouse.
     void watchControls();
     void updateFocusRing();
+    void noteKeyPress(const QKeyEvent& event);
+    void notePointerInput();
 
     std::shared_ptr<const SkinPackage> m_package;
     ImageCache m_images;
@@ -155,6 +157,8 @@ class SkinWindow : public QWidget {
     QString m_focusOnShow;
     QAccessible::Role m_accessibleRole = QAccessible::Window;
     bool m_closed = false;
+    // The user's last input here: keys ring the focus, the mouse does not.
+    bool m_keyboardInUse = false;
     int m_closeCode = 0;
 };
 
