@@ -86,9 +86,14 @@ bool Scenario::startSetup(const WaylandDesktop* wayland) {
     user.reset();
     user = std::make_unique<SetupUser>(desktop, *site, m_dir / "user",
                                        m_shots / ("setup" + std::to_string(++m_setups)), wayland);
+    user->addEnvironment(m_setupEnvironment);
     if (user->start()) return true;
     ADD_FAILURE() << "Setup's window did not appear";
     return false;
+}
+
+void Scenario::addSetupEnvironment(const std::map<std::string, std::string>& variables) {
+    for (const auto& [name, value] : variables) m_setupEnvironment[name] = value;
 }
 
 }  // namespace e2e

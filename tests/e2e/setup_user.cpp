@@ -61,7 +61,12 @@ std::map<std::string, std::string> SetupUser::environment() const {
     } else {
         environment.insert({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", m_desktop.display()}});
     }
+    for (const auto& [name, value] : m_addedEnvironment) environment[name] = value;
     return environment;
+}
+
+void SetupUser::addEnvironment(const std::map<std::string, std::string>& variables) {
+    for (const auto& [name, value] : variables) m_addedEnvironment[name] = value;
 }
 
 bool SetupUser::start() {

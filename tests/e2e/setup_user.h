@@ -50,6 +50,8 @@ class SetupUser {
     SetupUser(const XDesktop& desktop, const DemoSite& site, std::filesystem::path folder,
               std::filesystem::path shots, const WaylandDesktop* wayland = nullptr);
 
+    // Variables Setup gets besides its own, replacing those of the same name.
+    void addEnvironment(const std::map<std::string, std::string>& variables);
     // Starts Setup and waits for its window.
     bool start();
     testsupport::ProgramProcess& process() { return *m_process; }
@@ -96,6 +98,7 @@ class SetupUser {
     std::filesystem::path m_folder;
     std::filesystem::path m_shots;
     const WaylandDesktop* m_wayland;
+    std::map<std::string, std::string> m_addedEnvironment;
     std::unique_ptr<testsupport::ProgramProcess> m_process;
     std::string m_mainWindow;
     // The main window's height, which the kiosk shell centres on Wayland.
