@@ -18,6 +18,8 @@ PACKAGES=(
   nginx-light openssl
   # a private bus for the service-stop tests
   dbus-daemon
+  # the accessibility bus and a screen reader's client library for the e2e tests
+  at-spi2-core libatspi2.0-dev
   # fonts for the 20 languages
   fonts-dejavu-core fonts-wqy-microhei fonts-noto-core
   # a locale with a decimal comma, for the number-format tests

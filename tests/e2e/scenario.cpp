@@ -87,6 +87,7 @@ bool Scenario::startSetup(const WaylandDesktop* wayland) {
     user.reset();
     user = std::make_unique<SetupUser>(desktop, *site, m_dir / "user",
                                        m_shots / ("setup" + std::to_string(++m_setups)), wayland);
+    user->addEnvironment(m_setupEnvironment);
     if (user->start()) return true;
     ADD_FAILURE() << "Setup's window did not appear";
     return false;
@@ -115,6 +116,10 @@ std::vector<pid_t> Scenario::waitForProduct() const {
         product = platform::findProcessesByName(kProductProgram);
     }
     return product;
+}
+
+void Scenario::addSetupEnvironment(const std::map<std::string, std::string>& variables) {
+    for (const auto& [name, value] : variables) m_setupEnvironment[name] = value;
 }
 
 }  // namespace e2e

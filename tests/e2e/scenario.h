@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <sys/types.h>
 #include <string>
@@ -54,6 +55,8 @@ class Scenario : public testing::Test {
     // A Setup (in `user`) started in the scenario's folder, its window shown
     // on the X display or, given one, on a Wayland desktop.
     bool startSetup(const WaylandDesktop* wayland = nullptr);
+    // Variables every Setup of the scenario gets besides its own.
+    void addSetupEnvironment(const std::map<std::string, std::string>& variables);
 
     // After Install: the download starts and the run reaches the finished
     // page; screenshots of the running and the finished page.
@@ -72,6 +75,7 @@ class Scenario : public testing::Test {
     testsupport::TempDir m_dir;
     std::filesystem::path m_shots;
     int m_setups = 0;
+    std::map<std::string, std::string> m_setupEnvironment;
 };
 
 }  // namespace e2e

@@ -64,7 +64,12 @@ std::map<std::string, std::string> SetupUser::environment() const {
     } else {
         environment.insert({{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", m_desktop.display()}});
     }
+    for (const auto& [name, value] : m_addedEnvironment) environment[name] = value;
     return environment;
+}
+
+void SetupUser::addEnvironment(const std::map<std::string, std::string>& variables) {
+    for (const auto& [name, value] : variables) m_addedEnvironment[name] = value;
 }
 
 bool SetupUser::start() {
@@ -152,11 +157,14 @@ std::vector<std::string> SetupUser::titledWindows() const {
         {"--pid", std::to_string(m_process->pid()), "--name", "^" + kWindowTitle + "$"});
 }
 
-std::optional<std::string> SetupUser::waitForSecondWindow(std::chrono::milliseconds limit) const {
+std::optional<std::string> SetupUser::waitForSecondWindow(std::chrono::milliseconds limit,
+                                                          Size size) const {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     do {
         for (const std::string& window : titledWindows()) {
-            if (window != m_mainWindow) {
+            const auto rect = m_desktop.geometry(window);
+            if (window != m_mainWindow && rect && rect->width == size.width &&
+                rect->height == size.height) {
                 std::this_thread::sleep_for(kSettle);
                 return window;
             }
@@ -167,11 +175,11 @@ std::optional<std::string> SetupUser::waitForSecondWindow(std::chrono::milliseco
 }
 
 std::optional<std::string> SetupUser::waitForBox(std::chrono::milliseconds limit) const {
-    return waitForSecondWindow(limit);
+    return waitForSecondWindow(limit, skin::kBoxSize);
 }
 
 std::optional<std::string> SetupUser::waitForWaitingWindow(std::chrono::milliseconds limit) const {
-    return waitForSecondWindow(limit);
+    return waitForSecondWindow(limit, skin::kWaitingWindowSize);
 }
 
 bool SetupUser::answerBox(const std::string& box, Point button) const {

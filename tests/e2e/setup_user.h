@@ -32,6 +32,9 @@ inline constexpr Point kClose{632, 16};
 inline constexpr Point kBoxFirstButton{293, 156};
 inline constexpr Point kBoxSecondButton{415, 156};
 inline constexpr Point kBoxOnlyButton = kBoxSecondButton;
+// Every window has the product's title; their sizes tell them apart.
+inline constexpr Size kBoxSize{500, 190};
+inline constexpr Size kWaitingWindowSize{320, 320};
 inline constexpr int kWidth = 650;
 inline constexpr int kCompactHeight = 360;
 inline constexpr int kHeightWithOptions = 560;
@@ -50,6 +53,8 @@ class SetupUser {
     SetupUser(const XDesktop& desktop, const DemoSite& site, std::filesystem::path folder,
               std::filesystem::path shots, const WaylandDesktop* wayland = nullptr);
 
+    // Variables Setup gets besides its own, replacing those of the same name.
+    void addEnvironment(const std::map<std::string, std::string>& variables);
     // Starts Setup and waits for its window.
     bool start();
     testsupport::ProgramProcess& process() { return *m_process; }
@@ -98,8 +103,9 @@ class SetupUser {
     bool waitForWaylandWindow() const;
     // A click at a point of the main window, where it is on the display.
     bool click(Point inWindow) const;
-    // A window of Setup's with the product's title besides the main window.
-    std::optional<std::string> waitForSecondWindow(std::chrono::milliseconds limit) const;
+    // A window of Setup's of that size besides the main window.
+    std::optional<std::string> waitForSecondWindow(std::chrono::milliseconds limit,
+                                                   Size size) const;
     std::vector<std::string> titledWindows() const;
     bool boxGone(const std::string& box) const;
 
@@ -108,6 +114,7 @@ class SetupUser {
     std::filesystem::path m_folder;
     std::filesystem::path m_shots;
     const WaylandDesktop* m_wayland;
+    std::map<std::string, std::string> m_addedEnvironment;
     std::unique_ptr<testsupport::ProgramProcess> m_process;
     std::string m_mainWindow;
     // The main window's height, which the kiosk shell centres on Wayland.

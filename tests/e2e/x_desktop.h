@@ -19,6 +19,11 @@ struct Point {
     int y;
 };
 
+struct Size {
+    int width;
+    int height;
+};
+
 struct Rect {
     int x = 0;
     int y = 0;
