@@ -1,5 +1,7 @@
 #include "app/accessible_names.h"
 
+#include <QLabel>
+
 #include "app/control_names.h"
 #include "base/printf_template.h"
 #include "install/language_texts.h"
@@ -45,6 +47,13 @@ void nameMainWindowControls(skin::SkinWindow& window, int language) {
         const QString text = skin::markupToPlainText(window.controlText(label)).simplified();
         // "Install to:" names the box "Install to".
         name(window, named, text.endsWith(QLatin1Char(':')) ? text.chopped(1) : text);
+        // The bridge names a combo by its choice and tells what labels it
+        // through the label's buddy.
+        skin::SkinControl* labelControl = window.control(label);
+        skin::SkinControl* namedControl = window.control(named);
+        if (auto* labelWidget = labelControl ? qobject_cast<QLabel*>(labelControl->widget()) : nullptr;
+            labelWidget && namedControl)
+            labelWidget->setBuddy(namedControl->widget());
     }
     name(window, kRunningControls.progressBar,
          accessibilityText(window, "ProgressName", language));

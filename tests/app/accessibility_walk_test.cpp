@@ -59,6 +59,10 @@ void expectReachableAndNamed(QWidget& window, const std::string& view) {
         ASSERT_TRUE(accessible);
         EXPECT_TRUE(roles.count(accessible->role())) << accessible->role();
         EXPECT_FALSE(accessible->text(QAccessible::Name).trimmed().isEmpty());
+        // A combo's name is its choice; a label says what it chooses.
+        if (accessible->role() == QAccessible::ComboBox) {
+            EXPECT_FALSE(accessible->relations(QAccessible::Label).isEmpty()) << "no label";
+        }
         const QAccessible::State state = accessible->state();
         EXPECT_TRUE(state.focusable);
         EXPECT_FALSE(state.invisible);

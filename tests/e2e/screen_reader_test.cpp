@@ -157,10 +157,13 @@ TEST_F(ScreenReaderScenario, EveryControlHasItsRoleNameAndStateAndTheReaderInsta
         for (const std::string& state : control.states)
             EXPECT_TRUE(found->is(state)) << "not " << state << ": " << outline(*found);
     }
-    // On Linux Qt names a combo box by the item it shows.
+    // On Linux Qt names a combo box by the item it shows; its label says
+    // what it chooses.
     const auto combos = shownWithRole(*settings, "combo box");
     ASSERT_EQ(combos.size(), 1u) << outline(*settings);
     EXPECT_EQ(trimmed(combos.front()->name), "English") << outline(*combos.front());
+    ASSERT_EQ(combos.front()->labelledBy.size(), 1u) << outline(*combos.front());
+    EXPECT_EQ(trimmed(combos.front()->labelledBy.front()), "Language:");
     EXPECT_TRUE(combos.front()->is("focusable"));
     const AccessibleNode* folderBox = shown(*settings, "text", kFolder);
     ASSERT_TRUE(folderBox->text);
