@@ -106,8 +106,6 @@ class InstallUIMainWnd : public skin::SkinWindow, public install::InstallView {
     int m_language = 0;
     // After a run the close button quits; before, it asks first.
     bool m_closeQuits = false;
-    // The desktop asks for less motion: the slideshow does not slide.
-    bool m_stillSlides = false;
     // Last: its listener hands the user's pick to this window until it goes.
     std::unique_ptr<platform::DesktopNotification> m_runEndNotice;
 };

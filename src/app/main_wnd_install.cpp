@@ -35,7 +35,8 @@ int InstallUIMainWnd::StartInstall() {
     m_session.startRun(*this, m_language, check.installFolder);
     const bool white = install::hasWhiteCaptions(m_session.product().Software_id);
     m_running.slideshow().start(install::slideInterval(install::kInstallerKind), GetFontName(),
-                                white ? QColor(Qt::white) : kGreyCaptions, m_stillSlides);
+                                white ? QColor(Qt::white) : kGreyCaptions,
+                                       m_services.prefersReducedMotion());
     return 0;
 }
 

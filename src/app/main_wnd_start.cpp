@@ -42,7 +42,6 @@ void InstallUIMainWnd::InitWindow() {
     m_session.open([this](std::string_view name) { return configureLabel(name); },
                    FuntionImpl::GetScreenSize());
     setWindowIcon(QIcon(images().pixmap(kWindowIcon)));
-    m_stillSlides = m_services.prefersReducedMotion();
     DetectLanguage();
 }
 

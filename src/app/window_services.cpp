@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <cstdlib>
+#include <future>
 
 #include "app/app_identity.h"
 #include "app/process_session_services.h"
@@ -35,9 +36,12 @@ WindowServices processServices(std::string& error) {
     services.skin = skin::embeddedSkin(error);
     services.session = processSessionServices(services.skin);
     services.uiLanguageId = [] { return platform::userUiLanguageId(); };
-    services.prefersReducedMotion = [] {
-        return platform::prefersReducedMotion(platform::UserFolders());
-    };
+    // Asked once, from the start, on a thread of its own (the desktop's
+    // settings program may be slow); the first run waits for the answer,
+    // and the services wait for the thread as they go.
+    const auto reducedMotion = std::make_shared<std::shared_future<bool>>(std::async(
+        std::launch::async, [] { return platform::prefersReducedMotion(platform::UserFolders()); }));
+    services.prefersReducedMotion = [reducedMotion] { return reducedMotion->get(); };
     services.pickFolder = [](QWidget* owner) -> std::optional<QString> {
         const QString folder = QFileDialog::getExistingDirectory(owner);
         if (folder.isEmpty()) return std::nullopt;

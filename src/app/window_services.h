@@ -31,7 +31,8 @@ struct WindowServices {
     std::shared_ptr<const skin::SkinPackage> skin;
     install::SessionServices session;
     std::function<std::uint16_t()> uiLanguageId;
-    // The desktop asks programs to keep motion down.
+    // The desktop asks programs to keep motion down; may wait for the
+    // desktop's answer the first time.
     std::function<bool()> prefersReducedMotion;
 
     // The folder picker; nothing when the user cancels.
