@@ -9,7 +9,10 @@ bash scripts/setup.sh
 
 if [[ "${CI:-}" == "true" ]]; then
     build_dir=build-ci
-    cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DQH_SANITIZE=address,undefined)
+    # Line tables are all a sanitizer's report needs; full debug information
+    # would add a quarter to the build.
+    debug_flags=(-DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1)
+    cmake_args=(-DCMAKE_BUILD_TYPE=Debug -DQH_SANITIZE=address,undefined "${debug_flags[@]}")
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:${ASAN_OPTIONS:-}"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 else
@@ -23,7 +26,7 @@ cmake --build "$build_dir" -j "$(nproc)"
 
 # The download engine's threads are also checked by ThreadSanitizer.
 if [[ "${CI:-}" == "true" ]]; then
-    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DQH_SANITIZE=thread
+    cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DQH_SANITIZE=thread "${debug_flags[@]}"
     cmake --build build-tsan -j "$(nproc)" --target download_unit_tests download_net_tests \
         kill_resume_tests
     (cd build-tsan && TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1" \
