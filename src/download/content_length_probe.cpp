@@ -10,7 +10,10 @@ namespace {
 // Value 7 and value 13 of a CDN's answer carry its cache status and ray id.
 constexpr std::size_t kCdnStatusValue = 7;
 constexpr std::size_t kCdnRayValue = 13;
-// From here on an answer is an error page, never the package.
+// Only a success answer describes the package; from 400 on an answer is an
+// error page whose header values are not the CDN's.
+constexpr long kFirstSuccessStatus = 200;
+constexpr long kFirstRedirectStatus = 300;
 constexpr long kFirstErrorStatus = 400;
 
 }  // namespace
@@ -20,8 +23,11 @@ std::int64_t CDownloadTaskManager::getContentLength(int& code) {
     std::string headers;
     for (int reprobes = 0;; ++reprobes) {
         code = tool.fetchHeaders(m_downloadAddress, headers);
+        // A failed transfer may still carry a proxy's or server's error page.
+        const bool answered =
+            code == CURLE_OK && response_headers::finalStatus(headers) < kFirstErrorStatus;
         const auto values = splitHeaderValues(headers);
-        if (values.size() >= kCdnStatusValue && values[kCdnStatusValue - 1].size() > 1) {
+        if (answered && values.size() >= kCdnStatusValue && values[kCdnStatusValue - 1].size() > 1) {
             report({"Download", "3.CDNStatus", values[kCdnStatusValue - 1]});
             report({"Download", "3.CDNRAY",
                     values.size() >= kCdnRayValue ? values[kCdnRayValue - 1] : ""});
@@ -39,9 +45,10 @@ std::int64_t CDownloadTaskManager::getContentLength(int& code) {
         }
         m_downloadAddress = std::move(*target);
     }
+    if (code != CURLE_OK) return 0;
     if (const long status = response_headers::finalStatus(headers);
-        code == CURLE_OK && status >= kFirstErrorStatus) {
-        // The length of an error page is not the package's.
+        status < kFirstSuccessStatus || status >= kFirstRedirectStatus) {
+        // The length of any other answer is not the package's.
         code = CURLE_HTTP_RETURNED_ERROR;
         CLibcurlTool::figureError(static_cast<CURLcode>(code));
         return 0;

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <optional>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 
@@ -140,6 +142,28 @@ std::string rawAnswer(const std::string& statusLine, const std::string& headers,
     return statusLine + "\r\n" + headers + "Content-Length: " + std::to_string(body.size()) +
            "\r\nConnection: close\r\n\r\n" + body;
 }
+
+// An environment variable set for one test, as it was afterwards.
+class ScopedEnvironment {
+  public:
+    ScopedEnvironment(const char* name, const std::string& value) : m_name(name) {
+        if (const char* old = std::getenv(name)) m_old = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnvironment() {
+        if (m_old) {
+            ::setenv(m_name, m_old->c_str(), 1);
+        } else {
+            ::unsetenv(m_name);
+        }
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+  private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
 
 // A 2.5 MiB package served by the demo services.
 struct DemoFixture {
@@ -296,6 +320,44 @@ TEST(ContentLengthProbe, ARedirectToALocalFileIsNotFollowed) {
     std::string page;
     EXPECT_EQ(tool.fetchPage("file:///etc/hostname", page), CURLE_UNSUPPORTED_PROTOCOL);
     EXPECT_EQ(page, "");
+}
+
+// A proxy that refuses the tunnel answers with its own page: a failed
+// transfer, whose length and header values are never the package's.
+TEST(ContentLengthProbe, AProxyRefusingTheTunnelGivesNoLengthAndNoCdnValues) {
+    std::string headers = "Proxy-Authenticate: Basic realm=\"proxy\"\r\n";
+    for (int i = 1; i <= 14; ++i)
+        headers += "X-H" + std::to_string(i) + ": v" + std::to_string(i) + "\r\n";
+    RawServer proxy(rawAnswer("HTTP/1.1 407 Proxy Authentication Required", headers,
+                              std::string(3051, 'p')));
+    ScopedEnvironment variable("https_proxy", proxy.url(""));
+    ProbeFixture f;
+    // Never resolved here: the proxy is asked for the host.
+    auto manager = f.manager("https://packages.example/pkg.bin");
+    int code = CURLE_OK;
+    EXPECT_EQ(manager.getContentLength(code), 0);
+    EXPECT_NE(code, CURLE_OK);
+    EXPECT_TRUE(f.events.empty()) << f.events.size() << " events from the proxy's page";
+}
+
+// Only a 2xx answer describes the package.
+TEST(ContentLengthProbe, OnlyASuccessfulAnswerGivesTheLength) {
+    const struct {
+        int status;
+        std::int64_t length;
+    } cases[] = {{200, 5}, {304, 0}, {404, 0}, {500, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        TinyServer server([&c](const httplib::Request&, httplib::Response& res) {
+            res.status = c.status;
+            res.set_content("12345", "application/octet-stream");
+        });
+        ProbeFixture f;
+        auto manager = f.manager(server.url("/pkg.bin"));
+        int code = -1;
+        EXPECT_EQ(manager.getContentLength(code), c.length);
+        EXPECT_EQ(code == CURLE_OK, c.status < 300);
+    }
 }
 
 TEST(GenerateDownloadTask, FiveRefusedProbesGiveNoContentLength) {
