@@ -3,7 +3,6 @@
 #include <easylogging++.h>
 
 #include <QCloseEvent>
-#include <algorithm>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -13,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 
 #include "skin/data/layout_document.h"
 #include "skin/toolkit/focus_ring.h"
