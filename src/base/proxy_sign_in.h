@@ -1,0 +1,63 @@
+// Credentials for proxies that ask to sign in (407): kept in memory for this
+// run only, asked from the person at the screen once for all the requests
+// that wait for them.
+#pragma once
+
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace base {
+
+struct ProxyCredentials {
+    std::string user;
+    std::string password;
+    bool operator==(const ProxyCredentials&) const = default;
+};
+
+enum class SignInRequest {
+    First,          // the proxy asked and nothing was tried yet
+    AfterRefusal,   // the credentials given last were refused
+};
+
+// Shows the sign-in question; blocks the calling thread until it is answered.
+// Any thread may ask; nullopt means the person cancelled.
+class ProxySignInPrompt {
+  public:
+    virtual ~ProxySignInPrompt() = default;
+    virtual std::optional<ProxyCredentials> ask(const std::string& proxyHost,
+                                                SignInRequest request) = 0;
+};
+
+class ProxySignIn {
+  public:
+    // The prompt, when there is one, must outlive every request.
+    void setPrompt(ProxySignInPrompt* prompt);
+
+    // What requests to the proxy send from the start; nullopt for none.
+    std::optional<ProxyCredentials> known(const std::string& proxyHost) const;
+
+    // A request to proxyHost that sent `tried` was answered 407: the
+    // credentials to try next, or nullopt when the request must fail. Only one
+    // question is open at a time; requests arriving meanwhile wait for it.
+    std::optional<ProxyCredentials> afterRefusal(const std::string& proxyHost,
+                                                 const std::optional<ProxyCredentials>& tried);
+
+    // True while some request waits for the person to answer.
+    bool waiting() const;
+
+    // A new attempt of the whole run may ask again after a Cancel.
+    void allowAskingAgain();
+
+  private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_answered;
+    ProxySignInPrompt* m_prompt = nullptr;
+    std::map<std::string, ProxyCredentials> m_credentials;
+    std::map<std::string, bool> m_cancelled;
+    bool m_asking = false;
+};
+
+}  // namespace base
