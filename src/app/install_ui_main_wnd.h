@@ -44,6 +44,8 @@ class InstallUIMainWnd : public skin::SkinWindow, public install::InstallView {
     // A box of the kind, in the current language; from a worker the box runs
     // on the UI thread and the worker waits until it closes.
     install::BoxAnswer ShowMessageBox(install::MessageKind kind) override;
+    install::BoxAnswer ShowNetworkFailure(install::MessageKind kind,
+                                          const base::NetworkFailure& cause) override;
     void SetShortcutHint(const std::string& markup) override;
     void ShowFailure(const std::string& retryText) override;
     void EndRun() override;

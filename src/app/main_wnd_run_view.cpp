@@ -26,6 +26,11 @@ install::BoxAnswer InstallUIMainWnd::ShowMessageBox(install::MessageKind kind) {
     return answer;
 }
 
+install::BoxAnswer InstallUIMainWnd::ShowNetworkFailure(install::MessageKind kind,
+                                                       const base::NetworkFailure&) {
+    return ShowMessageBox(kind);
+}
+
 void InstallUIMainWnd::SetShortcutHint(const std::string& markup) {
     onUiThread([this, markup] { m_finished.setShortcutHint(markup); });
 }

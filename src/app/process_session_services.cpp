@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "base/funtion_impl.h"
+#include "base/proxy_services.h"
 #include "base/registry_roots.h"
 #include "base/settings.h"
 #include "download/download_environment.h"
@@ -53,6 +54,12 @@ install::RunServices processRunServices(const std::shared_ptr<const skin::SkinPa
         return static_cast<int>(tool.fetchHeaders(address, headers));
     };
     run.logProxyConfig = [] { GetIEProxyConfig(); };
+    run.beginNetworkAttempt = [] {
+        const auto& network = base::ProxyServices::program();
+        network.signIn->allowAskingAgain();
+        network.journal->forgetFailure();
+    };
+    run.lastNetworkFailure = [] { return base::ProxyServices::program().journal->lastFailure(); };
     run.languageText = [skin](const std::string& group, const std::string& key, int language) {
         return skin ? install::languageText(*skin, group, key, language) : std::string();
     };

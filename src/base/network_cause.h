@@ -29,3 +29,12 @@ struct NetworkFailure {
 std::string describeForLog(const NetworkFailure& failure);
 
 }  // namespace base
+
+namespace base {
+
+// The cause of a finished transfer on handle; None when it succeeded with a
+// status below 400. throughProxy: the transfer went through a proxy.
+NetworkFailure classifyTransfer(CURL* handle, CURLcode code, bool throughProxy,
+                                const std::string& refusedIssuer);
+
+}  // namespace base

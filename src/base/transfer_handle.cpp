@@ -2,6 +2,8 @@
 
 #include <mutex>
 
+#include "base/refused_issuer.h"
+
 namespace base {
 namespace {
 
@@ -28,6 +30,7 @@ CURLcode prepareTransfer(CURL* handle, const TlsTrust& trust) {
     if (result == CURLE_OK)
         result = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, kVerifyHostName);
     if (result == CURLE_OK) result = trustCertificates(handle, trust);
+    if (result == CURLE_OK) result = watchRefusedIssuer(handle);
     return result;
 }
 

@@ -21,7 +21,8 @@ TransferHandle newTransferHandle();
 // The one preparation every handle gets before its first transfer and again
 // after each curl_easy_reset: only http and https, for the request and its
 // redirects; no signals for time-outs (other threads run); the peer's
-// certificate and name checked against trust. Stops at the first option
+// certificate and name checked against trust, a refused one's issuer kept
+// for the failure's cause. Stops at the first option
 // that fails.
 CURLcode prepareTransfer(CURL* handle, const TlsTrust& trust);
 

@@ -2,6 +2,7 @@
 // which the window loads it.
 #include "config/configure.h"
 
+#include "base/transfer_budget.h"
 #include "config/record_fields.h"
 #include "platform/paths.h"
 
@@ -55,7 +56,11 @@ int CConfigure::LoadFromFile(const LabelLookup& labels) {
 
 namespace config {
 
-void loadProductConfiguration(CConfigure& record, const CConfigure::LabelLookup& labels) {
+void loadProductConfiguration(CConfigure& record, const CConfigure::LabelLookup& labels,
+                              std::chrono::milliseconds budget) {
+    // Nothing shows until this returns: a proxy that never answers must not
+    // keep the user looking at an empty screen.
+    const base::ScopedTransferBudget limit(budget);
     for (int attempt = 0; attempt < kServerAttempts && record.state != ConfigState::Loaded; ++attempt) {
         record.GetDownloaderInfo();
         record.LoadFromXml();

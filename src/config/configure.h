@@ -4,6 +4,7 @@
 // configuration labels.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -88,8 +89,12 @@ inline constexpr const char* kTraceFileName = "QH_GetDownloaderInfo.log";
 // type's range saturate instead of overflowing.
 std::int32_t parseLong32(std::string_view text);
 
+// All the server attempts together may take this long; then the labels count.
+inline constexpr std::chrono::milliseconds kServerBudget{10000};
+
 // The window's loading order: up to three server attempts while the record
-// is not Loaded, then the skin's labels.
-void loadProductConfiguration(CConfigure& record, const CConfigure::LabelLookup& labels);
+// is not Loaded and the budget lasts, then the skin's labels.
+void loadProductConfiguration(CConfigure& record, const CConfigure::LabelLookup& labels,
+                              std::chrono::milliseconds budget = kServerBudget);
 
 }  // namespace config

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "base/proxy_services.h"
 #include "base/tls_trust.h"
 #include "download/progress_receiver.h"
 #include "report/usage_event.h"
@@ -32,6 +33,8 @@ struct DownloadLimits {
     std::chrono::milliseconds longestRetryPause{8000};
     // The certificate authorities trusted for HTTPS; the program's by default.
     base::TlsTrust trust = base::TlsTrust::program();
+    // Proxies, sign-in and the journal of causes; the program's by default.
+    base::ProxyServices proxies = base::ProxyServices::program();
 };
 
 struct DownloadEnvironment {

@@ -76,6 +76,9 @@ std::optional<DownloadResult> monitor(CDownloader& downloader, bool cdn, SpeedRa
             // A whole-file stream that starts over: a new baseline.
             lastBytes = info.downloaded;
             lastTick = tick;
+        } else if (limits.proxies.signIn->waiting()) {
+            // Waiting for the person to sign in to the proxy is no stall.
+            lastTick = tick;
         } else {
             const std::int64_t idle = tick - lastTick;
             if (idle >= limits.noSpeedEventAfter.count() && !noSpeedSent) {

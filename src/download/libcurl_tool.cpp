@@ -10,6 +10,7 @@
 #include <functional>
 #include <limits>
 
+#include "base/proxied_transfer.h"
 #include "base/text_sink.h"
 #include "base/transfer_handle.h"
 #include "download/download_task.h"
@@ -67,8 +68,11 @@ void setStreamLimits(OptionSetter& set, const DownloadLimits& limits) {
     set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
 }
 
-CURLcode performLogged(CURL* handle, const OptionSetter& set) {
-    const CURLcode code = set.result() == CURLE_OK ? curl_easy_perform(handle) : set.result();
+CURLcode performLogged(CURL* handle, const std::string& address, const OptionSetter& set,
+                       const base::ProxyServices& proxies, const std::function<void()>& restart) {
+    const CURLcode code = set.result() == CURLE_OK
+                              ? base::performProxied(handle, address, proxies, restart)
+                              : set.result();
     if (code != CURLE_OK) CLibcurlTool::figureError(code);
     return code;
 }
@@ -202,7 +206,13 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& address, std::int6
         setLimits(set, m_limits);
     }
     setSafetyOptions(set, m_limits.trust);
-    const CURLcode code = performLogged(m_handle.get(), set);
+    // A proxy's sign-in answer is no part of the range.
+    const auto restart = [&request] {
+        request.status = 0;
+        request.contentRange.clear();
+        request.verdict = RangedRequest::Verdict::Pending;
+    };
+    const CURLcode code = performLogged(m_handle.get(), address, set, m_limits.proxies, restart);
     curl_slist_free_all(headers);
     return code;
 }
@@ -236,7 +246,7 @@ CURLcode CLibcurlTool::fetchText(const std::string& address, std::string& text, 
     set(CURLOPT_FOLLOWLOCATION, 1L);
     setLimits(set, m_limits);
     setSafetyOptions(set, m_limits.trust);
-    return performLogged(m_handle.get(), set);
+    return performLogged(m_handle.get(), address, set, m_limits.proxies, [&text] { text.clear(); });
 }
 
 CURLcode CLibcurlTool::postText(const std::string& address, const std::string& body,
@@ -254,5 +264,6 @@ CURLcode CLibcurlTool::postText(const std::string& address, const std::string& b
     set(CURLOPT_CONNECTTIMEOUT, kPostConnectTimeoutSeconds);
     set(CURLOPT_TIMEOUT, kPostTimeoutSeconds);
     setSafetyOptions(set, base::TlsTrust::program());
-    return performLogged(handle.get(), set);
+    return performLogged(handle.get(), address, set, base::ProxyServices::program(),
+                         [&response] { response.clear(); });
 }

@@ -2,36 +2,33 @@
 
 #include <easylogging++.h>
 
+#include <initializer_list>
 #include <string>
+
+#include "base/proxy_resolver.h"
 
 namespace {
 
-// "http://user:secret@host:3128" -> "http://host:3128": credentials never
-// reach the log.
-std::string withoutCredentials(const std::string& proxy) {
-    const auto schemeEnd = proxy.find("://");
-    const auto authorityStart = schemeEnd == std::string::npos ? 0 : schemeEnd + 3;
-    const auto authorityEnd = proxy.find_first_of("/?#", authorityStart);
-    const auto at =
-        proxy.rfind('@', authorityEnd == std::string::npos ? proxy.size() : authorityEnd);
-    if (at == std::string::npos || at < authorityStart) return proxy;
-    return proxy.substr(0, authorityStart) + proxy.substr(at + 1);
+std::string firstSet(const platform::EnvironmentLookup& env, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        const auto value = env(name);
+        if (value && !value->empty()) return *value;
+    }
+    return {};
 }
 
-std::string firstSet(const platform::EnvironmentLookup& env, const char* lower, const char* upper) {
-    auto value = env(lower);
-    if (!value || value->empty()) value = env(upper);
-    return value ? *value : std::string();
-}
+std::string shown(const std::string& proxy) { return proxy.empty() ? proxy : base::proxyForLog(proxy); }
 
 }  // namespace
 
 void GetIEProxyConfig(const platform::EnvironmentLookup& env) {
-    const std::string http = withoutCredentials(firstSet(env, "http_proxy", "HTTP_PROXY"));
-    const std::string https = withoutCredentials(firstSet(env, "https_proxy", "HTTPS_PROXY"));
-    const std::string bypass = firstSet(env, "no_proxy", "NO_PROXY");
-    // Reading the environment cannot fail; there is no automatic
-    // configuration address on this platform.
+    // The spellings libcurl honours: "HTTP_PROXY" is not one of them.
+    const std::string http = shown(firstSet(env, {"http_proxy", "all_proxy", "ALL_PROXY"}));
+    const std::string https =
+        shown(firstSet(env, {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}));
+    const std::string bypass = firstSet(env, {"no_proxy", "NO_PROXY"});
+    // Reading the environment cannot fail. Each request's own proxy, from
+    // the environment or the desktop, is logged when the request is made.
     LOG(INFO) << " Get proxy: " << 1 << ", " << 0;
     if (!http.empty() || !https.empty()) {
         std::string servers;

@@ -1,5 +1,5 @@
-// Logs the user's proxy settings before a download, for diagnosis only:
-// transfers do not use them beyond what libcurl reads itself.
+// Logs the proxy variables of the environment before a download, for
+// diagnosis; what each request really goes through is logged per host.
 #pragma once
 
 #include "platform/environment.h"

@@ -69,6 +69,7 @@ InstallRun::InstallRun(RunInput input, RunServices services, InstallView& view,
 
 InstallRun::End InstallRun::run() {
     m_t0 = m_services.tickCount();
+    m_services.beginNetworkAttempt();
     report("DownloaderInfo", "BeginDownload001");
     Paths paths;
     if (!prepareWorkFolder(paths)) {
@@ -165,7 +166,10 @@ InstallRun::End InstallRun::failDownload(DownloadResult result) {
         UninstallValues(m_services.machineStore(), m_input.product->Software_name)
             .countCdnFailure();
     }
-    m_view.ShowMessageBox(boxFor(result));
+    const base::NetworkFailure cause = m_services.lastNetworkFailure();
+    if (cause.cause != base::NetworkCause::None)
+        LOG(INFO) << " Download failed: " << base::describeForLog(cause);
+    m_view.ShowNetworkFailure(boxFor(result), cause);
     showFailure();
     m_view.EndRun();
     m_view.EnableSlideTimer(false);

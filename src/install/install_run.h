@@ -56,6 +56,10 @@ struct RunServices {
     std::function<std::string(const std::string& address)> fetchPage;
     std::function<int(const std::string& address)> probeHeaders;
     std::function<void()> logProxyConfig;
+    // A new attempt may ask for proxy credentials again and starts without
+    // the last attempt's cause; the cause of the latest failed request.
+    std::function<void()> beginNetworkAttempt;
+    std::function<base::NetworkFailure()> lastNetworkFailure;
     std::function<std::string(const std::string& group, const std::string& key, int language)>
         languageText;
     std::function<void(const std::string& address)> openWebAddress;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/network_cause.h"
 #include "install/message_kind.h"
 
 namespace install {
@@ -19,6 +20,8 @@ class InstallView {
     virtual void EnableSlideTimer(bool on) = 0;
     // A skinned box; returns the user's answer once the box has closed.
     virtual BoxAnswer ShowMessageBox(MessageKind kind) = 0;
+    // The same box after a failed download, with a line naming the cause.
+    virtual BoxAnswer ShowNetworkFailure(MessageKind kind, const base::NetworkFailure& cause) = 0;
     // The markup of "text_startshortcut".
     virtual void SetShortcutHint(const std::string& markup) = 0;
     // The failure form of the finished block: "finish_label" says so, the

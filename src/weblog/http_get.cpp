@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/proxied_transfer.h"
 #include "base/transfer_handle.h"
 #include "weblog/answer_sink.h"
 #include "weblog/web_log.h"
@@ -69,7 +70,8 @@ int WebLog::HttpGet(const std::string& url, std::string& body) {
             std::printf("Internet Open Fail!\n\r");
             return -1;
         }
-        const CURLcode result = curl_easy_perform(h);
+        const CURLcode result = base::performProxied(h, url, base::ProxyServices::program(),
+                                                     [&received] { received.clear(); });
         long status = 0;
         curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
         if (result != CURLE_OK && status == 0) std::printf("can not open the URL!");

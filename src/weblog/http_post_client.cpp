@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "base/proxied_transfer.h"
 #include "base/transfer_handle.h"
 #include "weblog/cookie_file.h"
 #include "weblog/library_log.h"
@@ -101,7 +102,8 @@ CURLcode HttpPostClient::perform(const std::string& url, const std::string& head
     if (const CURLcode r = logged(curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str()),
                                   "Failed to set CURLOPT_POSTFIELDS [%d]\n"))
         return r;
-    CURLcode result = curl_easy_perform(handle);
+    CURLcode result = base::performProxied(handle, url, base::ProxyServices::program(),
+                                           [this] { m_body.clear(); });
     if (result == CURLE_OK) {
         long status = 0;
         result = curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);

@@ -31,6 +31,12 @@ class RecordingView : public install::InstallView {
         add("box " + std::to_string(static_cast<int>(kind)));
         return boxAnswer;
     }
+    install::BoxAnswer ShowNetworkFailure(install::MessageKind kind,
+                                          const base::NetworkFailure& cause) override {
+        const std::string named = base::describeForLog(cause);
+        add("box " + std::to_string(static_cast<int>(kind)) + (named.empty() ? "" : ": " + named));
+        return boxAnswer;
+    }
     void SetShortcutHint(const std::string& markup) override { add("hint " + markup); }
     void ShowFailure(const std::string& retryText) override { add("failure " + retryText); }
     void EndRun() override { add("end"); }
@@ -85,6 +91,8 @@ struct RunFixture {
     std::vector<std::string> downloadCalls;  // "address -> package"
     std::string packageBytes = "package";    // what a successful download leaves
     std::vector<std::string> reportBodies;
+    // What the network journal says of the latest failed request.
+    base::NetworkFailure networkFailure;
     std::vector<std::string> opened;
     bool md5Passes = true;
     bool signaturePasses = true;
@@ -138,6 +146,8 @@ struct RunFixture {
         services.fetchPage = [](const std::string&) { return std::string(); };
         services.probeHeaders = [](const std::string&) { return 0; };
         services.logProxyConfig = [] {};
+        services.beginNetworkAttempt = [] {};
+        services.lastNetworkFailure = [this] { return networkFailure; };
         services.languageText = [](const std::string& group, const std::string& key, int) {
             return group + "/" + key;
         };

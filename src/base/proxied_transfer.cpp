@@ -1,0 +1,114 @@
+#include "base/proxied_transfer.h"
+
+#include <chrono>
+#include <optional>
+
+#include "base/network_cause.h"
+#include "base/refused_issuer.h"
+#include "base/transfer_budget.h"
+#include "base/url_parts.h"
+
+namespace base {
+namespace {
+
+constexpr long kProxySignInStatus = 407;
+// Each round waits for the person at the screen; this bounds a prompt that
+// keeps answering.
+constexpr int kMaxSignInRounds = 10;
+
+long info(CURL* handle, CURLINFO what) {
+    long value = 0;
+    curl_easy_getinfo(handle, what, &value);
+    return value;
+}
+
+bool proxyAskedToSignIn(CURL* handle, bool throughProxy) {
+    return throughProxy && (info(handle, CURLINFO_HTTP_CONNECTCODE) == kProxySignInStatus ||
+                            info(handle, CURLINFO_RESPONSE_CODE) == kProxySignInStatus);
+}
+
+// Only a proxy that could not be reached makes the next one worth trying.
+bool proxyUnreachable(CURLcode code, CURL* handle) {
+    return code == CURLE_COULDNT_RESOLVE_PROXY ||
+           (code == CURLE_COULDNT_CONNECT && info(handle, CURLINFO_HTTP_CONNECTCODE) == 0);
+}
+
+bool carriesCredentials(const std::string& proxy) {
+    const auto schemeEnd = proxy.find("://");
+    const auto start = schemeEnd == std::string::npos ? 0 : schemeEnd + 3;
+    const auto at = proxy.find('@', start);
+    return at != std::string::npos && at < proxy.find_first_of("/?#", start);
+}
+
+std::string proxyHost(const std::string& proxy) {
+    const auto parts = urlParts(proxy);
+    return parts ? parts->host + ":" + parts->port : proxy;
+}
+
+void useCredentials(CURL* handle, const std::optional<ProxyCredentials>& credentials) {
+    curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME,
+                     credentials ? credentials->user.c_str() : nullptr);
+    curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD,
+                     credentials ? credentials->password.c_str() : nullptr);
+}
+
+CURLcode performWithinBudget(CURL* handle) {
+    forgetRefusedIssuer();
+    if (const auto left = remainingTransferBudget()) {
+        if (left->count() == 0) return CURLE_OPERATION_TIMEDOUT;
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(left->count()));
+    }
+    return curl_easy_perform(handle);
+}
+
+// One proxy (or direct), signing in as often as the proxy asks and the person answers.
+CURLcode performThrough(CURL* handle, const std::string& proxy, const ProxyServices& services,
+                        const std::function<void()>& restart) {
+    const bool throughProxy = !proxy.empty();
+    curl_easy_setopt(handle, CURLOPT_PROXY, proxy.c_str());
+    if (!throughProxy) return performWithinBudget(handle);
+    curl_easy_setopt(handle, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
+    const std::string host = proxyHost(proxy);
+    const bool ownCredentials = carriesCredentials(proxy);
+    std::optional<ProxyCredentials> tried =
+        ownCredentials ? std::nullopt : services.signIn->known(host);
+    if (!ownCredentials) useCredentials(handle, tried);
+    CURLcode code = performWithinBudget(handle);
+    for (int round = 0; round < kMaxSignInRounds && !ownCredentials &&
+                        proxyAskedToSignIn(handle, throughProxy);
+         ++round) {
+        const auto started = std::chrono::steady_clock::now();
+        const auto next = services.signIn->afterRefusal(host, tried);
+        extendTransferBudget(std::chrono::steady_clock::now() - started);
+        if (!next) break;
+        tried = next;
+        useCredentials(handle, tried);
+        if (restart) restart();
+        code = performWithinBudget(handle);
+    }
+    return code;
+}
+
+}  // namespace
+
+CURLcode performProxied(CURL* handle, const std::string& address, const ProxyServices& services,
+                        const std::function<void()>& restart) {
+    const ProxyChoice choice = services.resolver->resolve(address);
+    CURLcode code = CURLE_COULDNT_CONNECT;
+    std::string used;
+    for (std::size_t index = 0; index < choice.proxies.size(); ++index) {
+        used = choice.proxies[index];
+        if (index > 0 && restart) restart();
+        code = performThrough(handle, used, services, restart);
+        if (used.empty() || !proxyUnreachable(code, handle)) break;
+    }
+    const NetworkFailure failure = classifyTransfer(handle, code, !used.empty(), refusedIssuer());
+    if (failure.cause == NetworkCause::None || failure.cause == NetworkCause::ServerError) {
+        services.resolver->worked(address, used);
+        services.journal->noteUse(address, used, choice);
+    }
+    services.journal->noteFailure(address, failure);
+    return code;
+}
+
+}  // namespace base

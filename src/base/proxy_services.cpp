@@ -1,0 +1,20 @@
+#include "base/proxy_services.h"
+
+#include "platform/environment.h"
+
+namespace base {
+namespace {
+
+// A PAC script or WPAD search that takes longer is not waited for.
+constexpr std::chrono::milliseconds kDesktopLookupLimit{3000};
+
+}  // namespace
+
+const ProxyServices& ProxyServices::program() {
+    static const ProxyServices services{
+        std::make_shared<SystemProxyResolver>(platform::processEnvironment(), kDesktopLookupLimit),
+        std::make_shared<ProxySignIn>(), std::make_shared<NetworkJournal>()};
+    return services;
+}
+
+}  // namespace base

@@ -1,0 +1,22 @@
+// The services every request of the program reaches the network through:
+// the proxy resolver, proxy sign-in and the journal of what happened.
+#pragma once
+
+#include <memory>
+
+#include "base/network_journal.h"
+#include "base/proxy_resolver.h"
+#include "base/proxy_sign_in.h"
+
+namespace base {
+
+struct ProxyServices {
+    std::shared_ptr<ProxyResolver> resolver;
+    std::shared_ptr<ProxySignIn> signIn;
+    std::shared_ptr<NetworkJournal> journal;
+
+    // The process's: the process environment and the desktop's settings.
+    static const ProxyServices& program();
+};
+
+}  // namespace base
