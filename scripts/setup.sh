@@ -9,6 +9,9 @@ PACKAGES=(
   # libraries of the program
   libcurl4-openssl-dev libssl-dev libtinyxml2-dev libeasyloggingpp-dev
   qt6-base-dev libxcb1-dev libzip-dev libsqlite3-dev libsystemd-dev uuid-dev
+  # which proxy each address goes through: environment, GNOME and KDE settings, PAC
+  libproxy-dev libproxy1-plugin-gsettings libproxy1-plugin-kconfig libproxy1-plugin-webkit
+  gsettings-desktop-schemas
   # tests
   googletest libgtest-dev libgmock-dev libcpp-httplib-dev osslsigncode xvfb xauth xdotool
   desktop-file-utils x11-utils
