@@ -18,9 +18,12 @@ struct DesktopProxyLookup::Question {
 
 namespace {
 
-struct FactoryFree {
-    void operator()(pxProxyFactory* factory) const { px_proxy_factory_free(factory); }
-};
+// One factory for the process, never freed: freeing it unloads libproxy's PAC
+// engine, whose thread-exit handlers then point into unmapped code.
+pxProxyFactory* sharedFactory() {
+    static pxProxyFactory* const factory = px_proxy_factory_new();
+    return factory;
+}
 
 std::vector<std::string> askLibproxy(pxProxyFactory* factory, const std::string& address) {
     std::vector<std::string> proxies;
@@ -49,8 +52,6 @@ DesktopProxyLookup::~DesktopProxyLookup() {
 }
 
 void DesktopProxyLookup::serve() {
-    // libproxy's modules are loaded once, on this thread, when first needed.
-    std::unique_ptr<pxProxyFactory, FactoryFree> factory;
     for (;;) {
         std::shared_ptr<Question> question;
         {
@@ -59,9 +60,11 @@ void DesktopProxyLookup::serve() {
             if (m_stopping) return;
             question = m_questions.front();
             m_questions.pop_front();
+            m_busySince = std::chrono::steady_clock::now();
         }
-        if (!factory) factory.reset(px_proxy_factory_new());
-        question->answer.set_value(askLibproxy(factory.get(), question->address));
+        question->answer.set_value(askLibproxy(sharedFactory(), question->address));
+        std::lock_guard lock(m_mutex);
+        m_busySince.reset();
     }
 }
 
@@ -72,6 +75,8 @@ std::optional<std::vector<std::string>> DesktopProxyLookup::proxiesFor(
     auto answer = question->answer.get_future();
     {
         std::lock_guard lock(m_mutex);
+        if (m_busySince && std::chrono::steady_clock::now() - *m_busySince > limit)
+            return std::nullopt;
         m_questions.push_back(question);
     }
     m_wake.notify_one();

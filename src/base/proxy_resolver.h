@@ -39,7 +39,10 @@ class ProxyResolver {
 
 // libproxy's answers for one address at a time, on a thread of its own: a
 // PAC script or a WPAD search may take long, and no caller may wait for it
-// beyond its bound.
+// beyond its bound. Once one question has taken longer, later ones are not
+// queued behind it. The thread is joined on destruction, so a lookup that
+// may never end (a PAC server that keeps the connection open) must belong to
+// an object that lives as long as the process.
 class DesktopProxyLookup {
   public:
     DesktopProxyLookup();
@@ -58,6 +61,8 @@ class DesktopProxyLookup {
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::shared_ptr<Question>> m_questions;
+    // When libproxy began on the question it works on now.
+    std::optional<std::chrono::steady_clock::time_point> m_busySince;
     bool m_stopping = false;
     std::thread m_thread;
 };

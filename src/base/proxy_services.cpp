@@ -11,10 +11,13 @@ constexpr std::chrono::milliseconds kDesktopLookupLimit{3000};
 }  // namespace
 
 const ProxyServices& ProxyServices::program() {
-    static const ProxyServices services{
+    // Lives until the process ends: requests of detached threads may still
+    // run while static objects are destroyed, and a desktop lookup that never
+    // ends must not hold up the exit.
+    static const auto* services = new ProxyServices{
         std::make_shared<SystemProxyResolver>(platform::processEnvironment(), kDesktopLookupLimit),
         std::make_shared<ProxySignIn>(), std::make_shared<NetworkJournal>()};
-    return services;
+    return *services;
 }
 
 }  // namespace base

@@ -7,9 +7,9 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <optional>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "demo/demo_services.h"
@@ -19,6 +19,7 @@
 #include "support/event_recorder.h"
 #include "support/file_text.h"
 #include "support/log_lines.h"
+#include "support/proxy_services.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -143,28 +144,6 @@ std::string rawAnswer(const std::string& statusLine, const std::string& headers,
            "\r\nConnection: close\r\n\r\n" + body;
 }
 
-// An environment variable set for one test, as it was afterwards.
-class ScopedEnvironment {
-  public:
-    ScopedEnvironment(const char* name, const std::string& value) : m_name(name) {
-        if (const char* old = std::getenv(name)) m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnvironment() {
-        if (m_old) {
-            ::setenv(m_name, m_old->c_str(), 1);
-        } else {
-            ::unsetenv(m_name);
-        }
-    }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-  private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
 // A 2.5 MiB package served by the demo services.
 struct DemoFixture {
     testsupport::TempDir dir;
@@ -221,6 +200,7 @@ using Event = UsageEvent;
 struct ProbeFixture {
     std::vector<Event> events;
     std::mutex eventsMutex;
+    base::ProxyServices proxies = testsupport::proxyServicesFor(testsupport::variables({}));
 
     CDownloadTaskManager manager(const std::string& url) {
         DownloadEnvironment env;
@@ -229,6 +209,7 @@ struct ProbeFixture {
             events.push_back(event);
         };
         env.limits = quickLimits();
+        env.limits.proxies = proxies;
         return CDownloadTaskManager(url, "/tmp/unused.bin", "/nonexistent/unused.xml", env);
     }
 };
@@ -330,8 +311,8 @@ TEST(ContentLengthProbe, AProxyRefusingTheTunnelGivesNoLengthAndNoCdnValues) {
         headers += "X-H" + std::to_string(i) + ": v" + std::to_string(i) + "\r\n";
     RawServer proxy(rawAnswer("HTTP/1.1 407 Proxy Authentication Required", headers,
                               std::string(3051, 'p')));
-    ScopedEnvironment variable("https_proxy", proxy.url(""));
     ProbeFixture f;
+    f.proxies = testsupport::proxyServicesFor(testsupport::variables({{"https_proxy", proxy.url("")}}));
     // Never resolved here: the proxy is asked for the host.
     auto manager = f.manager("https://packages.example/pkg.bin");
     int code = CURLE_OK;

@@ -5,7 +5,7 @@
 #include "weblog_test_support.h"
 
 namespace {
-using weblogtest::LoopbackServer;
+using testsupport::LoopbackServer;
 using weblogtest::ProbeWebLog;
 
 TEST(HttpGet, SendsTheBrowserHeadersAndNoCaching) {

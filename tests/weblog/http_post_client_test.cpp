@@ -13,7 +13,7 @@
 #include "weblog_test_support.h"
 
 namespace {
-using weblogtest::LoopbackServer;
+using testsupport::LoopbackServer;
 
 class PostClient : public ::testing::Test {
   protected:

@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-namespace weblogtest {
+namespace testsupport {
 
 class LoopbackServer {
   public:
@@ -38,4 +38,4 @@ class LoopbackServer {
     int m_port = 0;
 };
 
-}  // namespace weblogtest
+}  // namespace testsupport

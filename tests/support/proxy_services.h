@@ -1,0 +1,31 @@
+// Proxy services of a test's own, so that no answer cached for the process
+// leaks from one test into the next.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/proxy_services.h"
+
+namespace testsupport {
+
+inline platform::EnvironmentLookup variables(std::map<std::string, std::string> values) {
+    return [values = std::move(values)](const std::string& name) -> std::optional<std::string> {
+        const auto found = values.find(name);
+        if (found == values.end()) return std::nullopt;
+        return found->second;
+    };
+}
+
+// Without variables the desktop's settings decide, through libproxy.
+inline base::ProxyServices proxyServicesFor(platform::EnvironmentLookup environment) {
+    constexpr std::chrono::seconds kDesktopLimit{5};
+    return base::ProxyServices{
+        std::make_shared<base::SystemProxyResolver>(std::move(environment), kDesktopLimit),
+        std::make_shared<base::ProxySignIn>(), std::make_shared<base::NetworkJournal>()};
+}
+
+}  // namespace testsupport
