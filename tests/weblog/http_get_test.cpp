@@ -1,7 +1,7 @@
 // The client's GET: request headers, exact bodies, status and redirect rules.
 #include <atomic>
 
-#include "loopback_server.h"
+#include "support/loopback_server.h"
 #include "weblog_test_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <regex>
 #include <thread>
 
-#include "loopback_server.h"
+#include "support/loopback_server.h"
 #include "support/file_text.h"
 #include "weblog_test_support.h"
 
