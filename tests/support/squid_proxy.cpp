@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -33,6 +34,9 @@ constexpr int kStartAttempts = 3;
 constexpr auto kStartLimit = std::chrono::seconds(10);
 constexpr auto kLogWait = std::chrono::seconds(5);
 constexpr auto kPollStep = std::chrono::milliseconds(20);
+// squid names its shared memory segments after its service name, the same
+// for every squid unless given: each of ours has its own.
+std::atomic<int> g_instances{0};
 
 const char* helperFor(SquidProxy::Mode mode) {
     switch (mode) {
@@ -148,9 +152,11 @@ bool SquidProxy::writeFiles() {
 
 bool SquidProxy::start() {
     m_port = freeLoopbackPort();
+    m_service = "qhsquid" + std::to_string(::getpid()) + "n" + std::to_string(++g_instances);
     writeConfig();
     const std::string config = (m_work / "squid.conf").string();
     const std::string out = (m_work / "squid.out").string();
+    const std::string service = m_service;
     m_pid = ::fork();
     if (m_pid == 0) {
         // Its own group, so that stop() ends the helpers with it.
@@ -162,7 +168,8 @@ bool SquidProxy::start() {
         ::dup2(output, STDERR_FILENO);
         // The test's own sockets must not stay open in squid.
         ::close_range(3, ~0U, 0);
-        ::execl(kSquid, kSquid, "-N", "-d", "1", "-f", config.c_str(), nullptr);
+        ::execl(kSquid, kSquid, "-N", "-n", service.c_str(), "-d", "1", "-f", config.c_str(),
+                nullptr);
         ::_exit(127);
     }
     if (m_pid > 0) ::setpgid(m_pid, m_pid);
@@ -192,12 +199,19 @@ bool SquidProxy::waitUntilAnswering() {
 }
 
 void SquidProxy::stop() {
-    if (m_pid <= 0) return;
     // squid's own shutdown takes a second or more; the log is written
-    // unbuffered, so killing it loses nothing a test could still read.
-    ::kill(-m_pid, SIGKILL);
-    ::waitpid(m_pid, nullptr, 0);
-    m_pid = -1;
+    // unbuffered, so killing it loses nothing a test could still read. Its
+    // shared memory is then left for us to remove.
+    if (m_pid > 0) {
+        ::kill(-m_pid, SIGKILL);
+        ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+    if (m_service.empty()) return;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/shm", error))
+        if (entry.path().filename().string().rfind(m_service + "-", 0) == 0)
+            std::filesystem::remove(entry.path(), error);
 }
 
 void SquidProxy::writeConfig() const {

@@ -72,7 +72,8 @@ class SquidProxy {
     std::vector<int> m_connectPorts;
     std::string m_user = "tester";
     std::string m_password = "proxy-secret";
-    std::string m_runAs;  // the user squid switches to when started as root
+    std::string m_runAs;    // the user squid switches to when started as root
+    std::string m_service;  // squid's name for its shared memory
     int m_port = 0;
     pid_t m_pid = -1;
     std::string m_failure;
