@@ -122,7 +122,7 @@ bool SquidProxy::writeFiles() {
         return false;
     }
     m_work.write("basic.passwd", m_user + ":" + hash + "\n");
-    m_work.write("nobody.passwd", "");
+    m_work.write("empty.passwd", "");
     m_work.write("digest.passwd", m_user + ":" + m_password + "\n");
 
     // Started as root, squid and its helpers run as an unprivileged user,
@@ -254,7 +254,7 @@ void SquidProxy::writeConfig() const {
         case Mode::Basic:
         case Mode::RefuseAll:
             config << "auth_param basic program " << helpers << "basic_ncsa_auth " << work
-                   << (m_mode == Mode::Basic ? "/basic.passwd" : "/nobody.passwd") << "\n"
+                   << (m_mode == Mode::Basic ? "/basic.passwd" : "/empty.passwd") << "\n"
                    << "auth_param basic realm qh test proxy\n"
                    << "auth_param basic children 2\n";
             break;
