@@ -19,6 +19,8 @@ PACKAGES=(
   weston qt6-wayland
   # a real HTTP/1.1, HTTP/2 and TLS server for the engine tests
   nginx-light openssl
+  # a real proxy with Basic, Digest and NTLM sign-in for the proxy tests
+  squid
   # a private bus for the service-stop tests
   dbus-daemon
   # the accessibility bus and a screen reader's client library for the e2e tests
