@@ -190,6 +190,15 @@ TEST_F(InstallRunTest, AFailingCdnWithoutAnotherCandidateCountsAgainstTheCdn) {
     EXPECT_THAT(f.view.steps(), testing::Contains("box 10"));
 }
 
+TEST_F(InstallRunTest, AFailedDownloadsBoxNamesTheCauseTheNetworkGave) {
+    f.downloadResults = std::deque(4, DownloadResult::Stalled);
+    f.networkFailure = {base::NetworkCause::ProxySignIn, 407, ""};
+    testsupport::LogLines log;
+    EXPECT_EQ(f.run(), InstallRun::End::DownloadFailed);
+    EXPECT_THAT(f.view.steps(), testing::Contains("box 10: the proxy asks to sign in"));
+    EXPECT_TRUE(log.has(" Download failed: the proxy asks to sign in"));
+}
+
 TEST_F(InstallRunTest, AWorkFolderThatCannotBeMadeEndsTheRunQuietly) {
     fs::remove_all(f.dir / "tmp");
     std::ofstream(f.dir / "tmp") << "a file where the temp folder should be";
