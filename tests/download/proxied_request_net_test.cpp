@@ -37,7 +37,7 @@ struct Origin {
             res.set_content(kBody, "text/plain");
         });
         server.start();
-        port = std::stoi(server.url("").substr(server.url("").rfind(':') + 1));
+        port = server.port();
     }
     std::string proxied() const { return SquidProxy::proxiedUrl(port, "/page"); }
 };

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "support/dead_ends.h"
+#include "support/loopback_server.h"
 #include "support/squid_proxy.h"
 
 namespace {
@@ -66,32 +67,16 @@ Outcome fetch(const Request& request) {
 }
 
 // The server behind the proxy.
-class Origin {
-  public:
+struct Origin {
+    testsupport::LoopbackServer server;
+    bool started = false;
     Origin() {
-        m_server.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+        server.server().Get("/hello", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("hello", "text/plain");
         });
-        m_port = m_server.bind_to_any_port("127.0.0.1");
-        m_thread = std::thread([this] { m_server.listen_after_bind(); });
-        // stop() is lost if it comes before the accept loop runs; bounded wait.
-        for (int i = 0; i < 5000 && !m_server.is_running(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        started = server.start();
     }
-    ~Origin() {
-        m_server.stop();
-        m_thread.join();
-    }
-    Origin(const Origin&) = delete;
-    Origin& operator=(const Origin&) = delete;
-
-    bool started() const { return m_server.is_running(); }
-    int port() const { return m_port; }
-
-  private:
-    httplib::Server m_server;
-    int m_port = 0;
-    std::thread m_thread;
+    int port() const { return server.port(); }
 };
 
 enum class Credentials { None, Right, WrongPassword };
@@ -144,7 +129,7 @@ TEST_P(SquidProxyModes, AnswerAsConfigured) {
     SquidProxy squid(c.mode, c.onlyTlsPort ? std::vector<int>{443} : std::vector<int>{});
     if (!squid.failure().empty()) GTEST_SKIP() << squid.failure();
     Origin origin;
-    ASSERT_TRUE(origin.started());
+    ASSERT_TRUE(origin.started);
 
     Request request(SquidProxy::proxiedUrl(origin.port(), "/hello"), squid.address());
     request.tunnel = c.tunnel;
@@ -176,7 +161,7 @@ TEST(SquidProxy, ItsHostIsUnknownOutsideIt) {
     SquidProxy squid;
     if (!squid.failure().empty()) GTEST_SKIP() << squid.failure();
     Origin origin;
-    ASSERT_TRUE(origin.started());
+    ASSERT_TRUE(origin.started);
     const std::string url = SquidProxy::proxiedUrl(origin.port(), "/hello");
 
     EXPECT_EQ(fetch(Request(url, "")).code, CURLE_COULDNT_RESOLVE_HOST);

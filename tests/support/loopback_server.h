@@ -28,6 +28,7 @@ class LoopbackServer {
     }
 
     httplib::Server& server() { return m_server; }
+    int port() const { return m_port; }
     std::string url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(m_port) + path;
     }
