@@ -17,7 +17,16 @@ std::optional<ProxyCredentials> ProxySignIn::known(const std::string& proxyHost)
 std::optional<ProxyCredentials> ProxySignIn::afterRefusal(
     const std::string& proxyHost, const std::optional<ProxyCredentials>& tried) {
     std::unique_lock lock(m_mutex);
-    m_answered.wait(lock, [this] { return !m_asking; });
+    while (m_asking) {
+        ProxySignInPrompt* prompt = m_prompt;
+        lock.unlock();
+        const bool waited = prompt != nullptr && prompt->waitHere([this] {
+            std::lock_guard answeredLock(m_mutex);
+            return !m_asking;
+        });
+        lock.lock();
+        if (!waited) m_answered.wait(lock, [this] { return !m_asking; });
+    }
     // Someone else's answer came in meanwhile: try that first.
     const auto stored = m_credentials.find(proxyHost);
     if (stored != m_credentials.end() && (!tried || !(stored->second == *tried)))
@@ -37,6 +46,8 @@ std::optional<ProxyCredentials> ProxySignIn::afterRefusal(
         m_cancelled[proxyHost] = true;
     }
     m_answered.notify_all();
+    lock.unlock();
+    prompt->questionClosed();
     return answer;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -29,6 +30,16 @@ class ProxySignInPrompt {
     virtual ~ProxySignInPrompt() = default;
     virtual std::optional<ProxyCredentials> ask(const std::string& proxyHost,
                                                 SignInRequest request) = 0;
+
+    // A thread that must wait for another thread's open question: the thread
+    // that shows the questions cannot simply block, or the question never
+    // shows. Returns false when the caller may block; otherwise waits here
+    // until answered() holds (questionClosed() tells it to look again).
+    virtual bool waitHere(const std::function<bool()>& answered) {
+        (void)answered;
+        return false;
+    }
+    virtual void questionClosed() {}
 };
 
 class ProxySignIn {

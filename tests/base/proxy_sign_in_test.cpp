@@ -60,6 +60,25 @@ TEST(ProxySignIn, RequestsWaitingMeanwhileTakeTheOneAnswer) {
     for (const auto& result : results) EXPECT_EQ(result, kAnn);
 }
 
+// The thread that shows the questions never blocks on one another thread
+// opened: it would never show.
+TEST(ProxySignIn, TheShowingThreadWaitsForAnOpenQuestionByLettingItShow) {
+    ScriptedPrompt prompt({kAnn});
+    prompt.waitsHere = true;
+    prompt.hold();
+    base::ProxySignIn signIn;
+    signIn.setPrompt(&prompt);
+    std::optional<ProxyCredentials> worker;
+    std::thread asking([&] { worker = signIn.afterRefusal("proxy:3128", std::nullopt); });
+    for (int spins = 0; spins < 5000 && !signIn.waiting(); ++spins)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(signIn.afterRefusal("proxy:3128", std::nullopt), kAnn);
+    asking.join();
+    EXPECT_EQ(worker, kAnn);
+    EXPECT_EQ(prompt.asked().size(), 1u);
+    EXPECT_GE(prompt.waitedHere(), 1);
+}
+
 TEST(ProxySignIn, CancelEndsEveryRequestUntilANewAttempt) {
     ScriptedPrompt prompt({std::nullopt, kAnn});
     base::ProxySignIn signIn;

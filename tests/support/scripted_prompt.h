@@ -3,6 +3,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,6 +30,21 @@ class ScriptedPrompt : public base::ProxySignInPrompt {
         return m_answers[m_next++];
     }
 
+    // As the UI thread does: while another thread's question is open, it
+    // lets that question show (here: releases it) and waits for its close.
+    bool waitHere(const std::function<bool()>& answered) override {
+        if (!waitsHere) return false;
+        release();
+        std::unique_lock lock(m_mutex);
+        ++m_waitedHere;
+        m_closed.wait(lock, answered);
+        return true;
+    }
+    void questionClosed() override {
+        std::lock_guard lock(m_mutex);
+        m_closed.notify_all();
+    }
+
     void hold() {
         std::lock_guard lock(m_mutex);
         m_held = true;
@@ -41,6 +57,13 @@ class ScriptedPrompt : public base::ProxySignInPrompt {
         m_released.notify_all();
     }
 
+    int waitedHere() const {
+        std::lock_guard lock(m_mutex);
+        return m_waitedHere;
+    }
+
+    bool waitsHere = false;
+
     std::vector<std::pair<std::string, base::SignInRequest>> asked() const {
         std::lock_guard lock(m_mutex);
         return m_asked;
@@ -49,6 +72,8 @@ class ScriptedPrompt : public base::ProxySignInPrompt {
   private:
     mutable std::mutex m_mutex;
     std::condition_variable m_released;
+    std::condition_variable m_closed;
+    int m_waitedHere = 0;
     bool m_held = false;
     std::vector<std::optional<base::ProxyCredentials>> m_answers;
     std::size_t m_next = 0;
