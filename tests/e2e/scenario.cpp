@@ -78,6 +78,13 @@ bool Scenario::serve(std::uint64_t rate) {
 }
 
 bool Scenario::startSetup(const WaylandDesktop* wayland) {
+    if (!launchSetup(wayland)) return false;
+    if (user->waitForMainWindow()) return true;
+    ADD_FAILURE() << "Setup's window did not appear";
+    return false;
+}
+
+bool Scenario::launchSetup(const WaylandDesktop* wayland) {
     if (!desktop.ready()) {
         ADD_FAILURE() << "Xvfb did not start";
         return false;
@@ -88,8 +95,8 @@ bool Scenario::startSetup(const WaylandDesktop* wayland) {
     user = std::make_unique<SetupUser>(desktop, *site, m_dir / "user",
                                        m_shots / ("setup" + std::to_string(++m_setups)), wayland);
     user->addEnvironment(m_setupEnvironment);
-    if (user->start()) return true;
-    ADD_FAILURE() << "Setup's window did not appear";
+    if (user->launch()) return true;
+    ADD_FAILURE() << "Setup did not start";
     return false;
 }
 

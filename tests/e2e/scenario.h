@@ -55,6 +55,8 @@ class Scenario : public testing::Test {
     // A Setup (in `user`) started in the scenario's folder, its window shown
     // on the X display or, given one, on a Wayland desktop.
     bool startSetup(const WaylandDesktop* wayland = nullptr);
+    // The same Setup started without waiting for its main window.
+    bool launchSetup(const WaylandDesktop* wayland = nullptr);
     // Variables every Setup of the scenario gets besides its own.
     void addSetupEnvironment(const std::map<std::string, std::string>& variables);
 

@@ -72,7 +72,7 @@ void SetupUser::addEnvironment(const std::map<std::string, std::string>& variabl
     for (const auto& [name, value] : variables) m_addedEnvironment[name] = value;
 }
 
-bool SetupUser::start() {
+bool SetupUser::launch() {
     for (const char* sub : {"tmp", "home", "registry", "state", "data", "config"})
         fs::create_directories(m_folder / sub);
     fs::create_directories(m_folder / "runtime");
@@ -80,14 +80,16 @@ bool SetupUser::start() {
     m_process = std::make_unique<testsupport::ProgramProcess>(
         QH_SETUP_PATH, std::vector<std::string>{"debug"}, environment(), m_folder / "setup.out",
         m_wayland ? protocolLog() : fs::path());
-    if (!m_process->started()) return false;
+    return m_process->started();
+}
+
+bool SetupUser::waitForMainWindow() {
     if (m_wayland) {
         if (!waitForWaylandWindow()) return false;
         m_mainWindow = m_wayland->outputWindow();
     } else {
-        const auto window = m_desktop.findWindow(
-            {"--pid", std::to_string(m_process->pid()), "--name", "^" + kWindowTitle + "$"},
-            kWindowAppears);
+        // Boxes share the title; the main window is the one of its width.
+        const auto window = waitForSecondWindow(kWindowAppears, {skin::kWidth, skin::kCompactHeight});
         if (!window) return false;
         m_mainWindow = *window;
     }
@@ -148,8 +150,8 @@ bool SetupUser::pressKeys(const std::string& keys, const std::string& window) co
     return true;
 }
 
-bool SetupUser::typeText(const std::string& text) const {
-    return m_desktop.focus(m_mainWindow) && m_desktop.type(text);
+bool SetupUser::typeText(const std::string& text, const std::string& window) const {
+    return m_desktop.focus(window.empty() ? m_mainWindow : window) && m_desktop.type(text);
 }
 
 std::vector<std::string> SetupUser::titledWindows() const {
@@ -176,6 +178,10 @@ std::optional<std::string> SetupUser::waitForSecondWindow(std::chrono::milliseco
 
 std::optional<std::string> SetupUser::waitForBox(std::chrono::milliseconds limit) const {
     return waitForSecondWindow(limit, skin::kBoxSize);
+}
+
+std::optional<std::string> SetupUser::waitForSignInBox(std::chrono::milliseconds limit) const {
+    return waitForSecondWindow(limit, skin::kSignInBoxSize);
 }
 
 std::optional<std::string> SetupUser::waitForWaitingWindow(std::chrono::milliseconds limit) const {

@@ -34,6 +34,7 @@ inline constexpr Point kBoxSecondButton{415, 156};
 inline constexpr Point kBoxOnlyButton = kBoxSecondButton;
 // Every window has the product's title; their sizes tell them apart.
 inline constexpr Size kBoxSize{500, 190};
+inline constexpr Size kSignInBoxSize{500, 266};
 inline constexpr Size kWaitingWindowSize{320, 320};
 inline constexpr int kWidth = 650;
 inline constexpr int kCompactHeight = 360;
@@ -56,7 +57,10 @@ class SetupUser {
     // Variables Setup gets besides its own, replacing those of the same name.
     void addEnvironment(const std::map<std::string, std::string>& variables);
     // Starts Setup and waits for its window.
-    bool start();
+    bool start() { return launch() && waitForMainWindow(); }
+    // Starts Setup only: something may come before the main window.
+    bool launch();
+    bool waitForMainWindow();
     testsupport::ProgramProcess& process() { return *m_process; }
 
     // Opens the options (on Wayland they show from the start), types the
@@ -70,13 +74,15 @@ class SetupUser {
     // pressed one after the other in a window (the main window when empty)
     // given the focus as a window manager gives it.
     bool pressKeys(const std::string& keys, const std::string& window = {}) const;
-    // Types into the main window's focused control.
-    bool typeText(const std::string& text) const;
+    // Types into the focused control of a window (the main window when empty).
+    bool typeText(const std::string& text, const std::string& window = {}) const;
     // Whether the main window has grown to show the options, within a limit.
     bool waitForOptions() const;
 
     // The message box Setup shows within limit.
     std::optional<std::string> waitForBox(std::chrono::milliseconds limit) const;
+    // The proxy sign-in box Setup shows within limit.
+    std::optional<std::string> waitForSignInBox(std::chrono::milliseconds limit) const;
     // The waiting window Setup shows after Start within limit.
     std::optional<std::string> waitForWaitingWindow(std::chrono::milliseconds limit) const;
     // Clicks the box's button; true once the box has gone.
