@@ -3,7 +3,6 @@
 #include <QMetaObject>
 #include <QThread>
 #include <QWidget>
-#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -65,17 +64,23 @@ bool ProxySignInPrompt::onUiThread() const {
 std::optional<base::ProxyCredentials> ProxySignInPrompt::ask(const std::string& proxyHost,
                                                              base::SignInRequest request) {
     if (onUiThread()) return askHere(proxyHost, request);
-    if (m_waiting->isCancelled()) return std::nullopt;
+    // This thread keeps what it waits on, should the prompt go meanwhile.
+    const std::shared_ptr<Waiting> waiting = m_waiting;
     auto question = std::make_shared<Waiting::Question>();
-    // Should the prompt go first, the call is dropped with m_uiThread and the
-    // cancel has already woken the asking thread.
-    QMetaObject::invokeMethod(
-        &m_uiThread,
-        [this, waiting = m_waiting, question, proxyHost, request] {
-            waiting->answer(*question, askHere(proxyHost, request));
-        },
-        Qt::QueuedConnection);
-    return m_waiting->wait(*question);
+    {
+        // Posted under the lock that cancelling takes: a prompt that is going
+        // is either not asked at all, or asked while it still exists (the
+        // call then goes with m_uiThread).
+        std::lock_guard lock(waiting->mutex);
+        if (waiting->cancelled) return std::nullopt;
+        QMetaObject::invokeMethod(
+            &m_uiThread,
+            [this, waiting, question, proxyHost, request] {
+                waiting->answer(*question, askHere(proxyHost, request));
+            },
+            Qt::QueuedConnection);
+    }
+    return waiting->wait(*question);
 }
 
 std::optional<base::ProxyCredentials> ProxySignInPrompt::askHere(const std::string& proxyHost,

@@ -35,7 +35,9 @@ class ProxySignInPrompt final : public base::ProxySignInPrompt {
     // Both are called on the UI thread.
     ProxySignInPrompt(std::shared_ptr<const skin::SkinPackage> skin, std::function<int()> language,
                       std::function<QWidget*()> owner);
-    // Cancels what is still open. Every ask on the UI thread has returned.
+    // Cancels what is still open: threads waiting in ask() return nothing.
+    // No thread may call ask() once the prompt is going, and every ask() on
+    // the UI thread has returned.
     ~ProxySignInPrompt() override;
     ProxySignInPrompt(const ProxySignInPrompt&) = delete;
     ProxySignInPrompt& operator=(const ProxySignInPrompt&) = delete;
