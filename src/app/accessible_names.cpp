@@ -11,6 +11,9 @@
 namespace app {
 namespace {
 
+// Chinese and Japanese labels end in a full-width colon.
+constexpr QChar kFullWidthColon(0xFF1A);
+
 // The labels that name another control.
 constexpr struct {
     const char* label;
@@ -38,23 +41,25 @@ void nameWindowButtons(skin::SkinWindow& window, const char* minimise, const cha
     name(window, close, accessibilityText(window, "CloseName", language));
 }
 
+// "Install to:" names the box "Install to"; the bridge names a combo by its
+// choice and tells what labels it through the label's buddy.
+void nameByLabel(skin::SkinWindow& window, const char* label, const char* named) {
+    QString text = skin::markupToPlainText(window.controlText(label)).simplified();
+    if (text.endsWith(QLatin1Char(':')) || text.endsWith(kFullWidthColon)) text.chop(1);
+    name(window, named, text.trimmed());
+    skin::SkinControl* labelControl = window.control(label);
+    skin::SkinControl* namedControl = window.control(named);
+    if (auto* labelWidget = labelControl ? qobject_cast<QLabel*>(labelControl->widget()) : nullptr;
+        labelWidget && namedControl)
+        labelWidget->setBuddy(namedControl->widget());
+}
+
 }  // namespace
 
 void nameMainWindowControls(skin::SkinWindow& window, int language) {
     nameWindowButtons(window, kFrameControls.minimiseButton, kFrameControls.closeButton,
                       language);
-    for (const auto& [label, named] : kLabelledControls) {
-        const QString text = skin::markupToPlainText(window.controlText(label)).simplified();
-        // "Install to:" names the box "Install to".
-        name(window, named, text.endsWith(QLatin1Char(':')) ? text.chopped(1) : text);
-        // The bridge names a combo by its choice and tells what labels it
-        // through the label's buddy.
-        skin::SkinControl* labelControl = window.control(label);
-        skin::SkinControl* namedControl = window.control(named);
-        if (auto* labelWidget = labelControl ? qobject_cast<QLabel*>(labelControl->widget()) : nullptr;
-            labelWidget && namedControl)
-            labelWidget->setBuddy(namedControl->widget());
-    }
+    for (const auto& [label, named] : kLabelledControls) nameByLabel(window, label, named);
     name(window, kRunningControls.progressBar,
          accessibilityText(window, "ProgressName", language));
     const std::string pictureTemplate =
@@ -72,6 +77,12 @@ void nameMainWindowControls(skin::SkinWindow& window, int language) {
 void nameBoxControls(skin::SkinWindow& box, int language) {
     nameWindowButtons(box, kMessageBoxControls.minimiseButton, kMessageBoxControls.closeButton,
                       language);
+}
+
+void nameSignInControls(skin::SkinWindow& box, int language) {
+    name(box, kSignInControls.closeButton, accessibilityText(box, "CloseName", language));
+    nameByLabel(box, kSignInControls.userLabel, kSignInControls.user);
+    nameByLabel(box, kSignInControls.passwordLabel, kSignInControls.password);
 }
 
 }  // namespace app

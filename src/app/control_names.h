@@ -71,7 +71,25 @@ inline constexpr struct {
     const char* icon = "iconimage";
     const char* describe = "msg_describe";
     const char* question = "msg_question";
+    const char* cause = "msg_cause";
+    const char* body = "msg_body";    // the icon beside the texts
+    const char* texts = "msg_texts";  // the description over the cause
 } kMessageBoxControls;
+
+// The proxy sign-in box.
+inline constexpr struct {
+    const char* ok = "btn_ok";
+    const char* cancel = "btn_cancel";
+    const char* closeButton = "closebtn";
+    const char* text = "signin_text";
+    const char* refused = "signin_refused";
+    const char* userLabel = "signin_user_label";
+    const char* user = "signin_user";
+    const char* passwordLabel = "signin_password_label";
+    const char* password = "signin_password";
+    const char* body = "signin_body";      // the icon beside the fields
+    const char* fields = "signin_fields";  // the texts over the fields
+} kSignInControls;
 
 // The waiting window after Start.
 inline constexpr struct {

@@ -1,23 +1,33 @@
 #include "app/message_box_wnd.h"
 
-#include <QWindow>
+#include <QStringList>
 
 #include "app/accessible_names.h"
 #include "app/app_identity.h"
+#include "app/box_window.h"
+#include "app/cause_line.h"
 #include "app/control_names.h"
 #include "app/message_kinds.h"
 #include "install/language_texts.h"
+#include "skin/toolkit/markup.h"
 
 namespace {
 
 constexpr const char* kBoxLayout = "MessageBox.xml";
 constexpr auto& kControls = app::kMessageBoxControls;
+// With a cause below it, the text keeps at least the height that centres one
+// or two lines on the icon.
+constexpr int kDescribeMinHeight = 60;
 
 }  // namespace
 
 MessageBoxWnd::MessageBoxWnd(const app::WindowServices& services, install::MessageKind kind,
-                             int language)
-    : SkinWindow(services.skin), m_services(services), m_kind(kind), m_language(language) {
+                             int language, base::NetworkFailure cause)
+    : SkinWindow(services.skin),
+      m_services(services),
+      m_kind(kind),
+      m_language(language),
+      m_cause(std::move(cause)) {
     setWindowTitle(app::kProductName);
     setAccessibleRole(QAccessible::AlertMessage);
     setFocusOnShow(defaultButton());
@@ -29,20 +39,22 @@ const char* MessageBoxWnd::defaultButton() const {
     return m_kind == install::MessageKind::CancelQuestion ? kControls.no : kControls.yes;
 }
 
+bool MessageBoxWnd::Create() {
+    return create(kBoxLayout);
+}
+
 install::BoxAnswer MessageBoxWnd::ShowModal(QWidget* owner) {
-    if (!create(kBoxLayout)) return install::BoxAnswer::Dismissed;
-    if (owner) {
-        if (owner->isMinimized()) owner->showNormal();
-        // Window managers keep a box with its owner, above it, off the taskbar.
-        winId();
-        if (QWindow* handle = windowHandle()) handle->setTransientParent(owner->windowHandle());
-    }
+    if (!Create()) return install::BoxAnswer::Dismissed;
+    app::attachToOwner(*this, owner);
     showModal(owner);
     return m_answer;
 }
 
 void MessageBoxWnd::initWindow() {
+    app::followLanguageDirection(*this, m_language);
     fillTexts();
+    showCause();
+    setAccessibleDescription(description());
 }
 
 // Without a "message_page" group the skin's own texts stay; the icon and
@@ -62,7 +74,27 @@ void MessageBoxWnd::fillTexts() {
     setControlText(kControls.no, text(kind->noKey));
     setControlText(kControls.describe, text(kind->describeKey));
     setControlText(kControls.question, text(kind->questionKey));
-    setAccessibleDescription((text(kind->describeKey) + ' ' + text(kind->questionKey)).trimmed());
+}
+
+// The box grows to hold the line, in whatever language and at whatever length.
+void MessageBoxWnd::showCause() {
+    const QString line = app::causeLine(package(), m_cause, m_language);
+    if (line.isEmpty()) return;
+    setControlText(kControls.cause, line);
+    setControlVisible(kControls.cause, true);
+    app::fitTextHeight(*this, kControls.describe, kDescribeMinHeight);
+    app::fitTextHeight(*this, kControls.cause);
+    app::fitRowToColumn(*this, kControls.body, kControls.texts);
+}
+
+// What a screen reader says of the box after its name: every text it holds.
+QString MessageBoxWnd::description() const {
+    QStringList parts;
+    for (const char* control : {kControls.describe, kControls.question, kControls.cause}) {
+        const QString text = skin::markupToPlainText(controlText(control)).simplified();
+        if (!text.isEmpty()) parts.append(text);
+    }
+    return parts.join(QLatin1Char(' '));
 }
 
 void MessageBoxWnd::notify(const skin::Notification& notification) {

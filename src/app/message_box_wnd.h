@@ -1,16 +1,22 @@
 // A skinned modal message box of one kind, with texts in the current
-// language. Whoever shows it deletes it once ShowModal has returned, outside
-// the box's own event loop.
+// language and, after a network failure, a line naming its cause. Whoever
+// shows it deletes it once ShowModal has returned, outside the box's own
+// event loop.
 #pragma once
 
 #include "app/window_services.h"
+#include "base/network_cause.h"
 #include "install/message_kind.h"
 #include "skin/toolkit/skin_window.h"
 
 class MessageBoxWnd : public skin::SkinWindow {
   public:
-    MessageBoxWnd(const app::WindowServices& services, install::MessageKind kind, int language);
+    // A cause other than None adds its line under the box's text.
+    MessageBoxWnd(const app::WindowServices& services, install::MessageKind kind, int language,
+                  base::NetworkFailure cause = {});
 
+    // Builds the box from "MessageBox.xml"; false when the skin cannot.
+    bool Create();
     // Builds the box, restores a minimised owner, centres the box over it and
     // waits until the box closes; how the user closed it. A box the skin
     // cannot build counts as dismissed.
@@ -24,11 +30,14 @@ class MessageBoxWnd : public skin::SkinWindow {
   private:
     const char* defaultButton() const;
     void fillTexts();
+    void showCause();
+    QString description() const;
     void onClick(const QString& sender);
     void answer(install::BoxAnswer answer);
 
     const app::WindowServices& m_services;
     const install::MessageKind m_kind;
     const int m_language;
+    const base::NetworkFailure m_cause;
     install::BoxAnswer m_answer = install::BoxAnswer::Dismissed;
 };

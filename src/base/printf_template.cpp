@@ -103,6 +103,11 @@ std::string formatWithString(std::string_view pattern, std::string_view value) {
     return format(std::string(pattern), std::string(value).c_str()).value_or(std::string(pattern));
 }
 
+std::string formatWithInt(std::string_view pattern, int value) {
+    if (!hasConversions(pattern, kIntFlags, kIntConversions, 1)) return std::string(pattern);
+    return format(std::string(pattern), value).value_or(std::string(pattern));
+}
+
 std::string formatWithTwoInts(std::string_view pattern, int first, int second) {
     if (!hasConversions(pattern, kIntFlags, kIntConversions, 2)) return std::string(pattern);
     return format(std::string(pattern), first, second).value_or(std::string(pattern));

@@ -14,6 +14,9 @@ namespace base {
 std::string formatWithDouble(std::string_view pattern, double value);
 // One string conversion ("s", with flags, width and precision but no "*").
 std::string formatWithString(std::string_view pattern, std::string_view value);
+// One integer conversion ("d" or "i", with flags, width and precision but no
+// "*" and no length modifier).
+std::string formatWithInt(std::string_view pattern, int value);
 // Two integer conversions ("d" or "i", with flags, width and precision but no
 // "*" and no length modifier), given `first` and `second` in that order.
 std::string formatWithTwoInts(std::string_view pattern, int first, int second);

@@ -9,6 +9,8 @@
 #include <future>
 #include <set>
 
+#include "app/proxy_sign_in_prompt.h"
+#include "app/proxy_sign_in_wnd.h"
 #include "app_test_support.h"
 #include "skin/toolkit/reading_order.h"
 #include "skin/toolkit/skin_combo.h"
@@ -186,6 +188,21 @@ TEST_F(AccessibilityWalk, EveryMessageBox) {
             box.close();
         });
         window->ShowMessageBox(kind);
+    }
+}
+
+TEST_F(AccessibilityWalk, TheSignInBox) {
+    app::ProxySignInPrompt prompt(
+        harness.skin(), [] { return 0; }, [this] { return window.get(); });
+    for (const auto request : {base::SignInRequest::First, base::SignInRequest::AfterRefusal}) {
+        apptest::whenBoxShows<ProxySignInWnd>([request](ProxySignInWnd& box) {
+            expectReachableAndNamed(box, "sign-in " + std::to_string(static_cast<int>(request)));
+            QAccessibleInterface* dialog = QAccessible::queryAccessibleInterface(&box);
+            EXPECT_EQ(dialog->role(), QAccessible::Dialog);
+            EXPECT_FALSE(dialog->text(QAccessible::Description).isEmpty());
+            box.close();
+        });
+        prompt.ask("proxy.example.com:3128", request);
     }
 }
 

@@ -16,6 +16,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "app/install_ui_main_wnd.h"
@@ -203,9 +204,11 @@ inline void click(const skin::SkinWindow& window, const char* name) {
     button->click();
 }
 
-inline MessageBoxWnd* shownBox() {
+// The box of that kind on show, if any.
+template <typename Box = MessageBoxWnd>
+Box* shownBox() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* box = dynamic_cast<MessageBoxWnd*>(widget); box && box->isVisible()) return box;
+        if (auto* box = dynamic_cast<Box*>(widget); box && box->isVisible()) return box;
     }
     return nullptr;
 }
@@ -213,19 +216,20 @@ inline MessageBoxWnd* shownBox() {
 // Runs `act` on the box once it shows. The box's modal loop runs inside
 // whatever processes events, so this polls from a timer instead of waiting;
 // a box that never shows fails the test instead of acting in a later one.
-inline void whenBoxShows(std::function<void(MessageBoxWnd&)> act) {
+template <typename Box = MessageBoxWnd>
+void whenBoxShows(std::type_identity_t<std::function<void(Box&)>> act) {
     auto* timer = new QTimer;
     timer->setInterval(10);
     const QDeadlineTimer deadline(5000);
     QObject::connect(timer, &QTimer::timeout, [timer, deadline, act = std::move(act)] {
-        MessageBoxWnd* box = shownBox();
+        Box* box = shownBox<Box>();
         if (!box && !deadline.hasExpired()) return;
         timer->stop();
         timer->deleteLater();
         if (box) {
             act(*box);
         } else {
-            ADD_FAILURE() << "no message box showed";
+            ADD_FAILURE() << "no box showed";
         }
     });
     timer->start();

@@ -14,6 +14,7 @@
 #include "app_test_support.h"
 #include "install/language_texts.h"
 #include "skin/toolkit/skin_button.h"
+#include "skin/toolkit/reading_order.h"
 #include "skin/toolkit/skin_combo.h"
 #include "support/key_presses.h"
 
@@ -86,6 +87,56 @@ TEST_F(MessageBoxes, EveryKindShowsItsTextsAndButtonsInTheCurrentLanguage) {
         window->ShowMessageBox(c.kind);
         EXPECT_TRUE(seen);
         EXPECT_EQ(harness.exits, 0);
+    }
+}
+
+// After a network failure a box says why in a line of its own under its
+// text (the box grows where the line needs it); screen readers hear it with
+// the rest. Values from the network never act as a template.
+TEST_F(MessageBoxes, ANetworkCauseAddsItsLine) {
+    using base::NetworkCause;
+    const struct {
+        NetworkCause cause;
+        long status;
+        const char* issuer;
+        QString line;
+    } cases[] = {
+        {NetworkCause::None, 0, "", ""},
+        {NetworkCause::ProxyRefused, 0, "", "The proxy server refused the connection."},
+        {NetworkCause::ProxySignIn, 0, "", "The proxy server asks you to sign in."},
+        {NetworkCause::NameNotFound, 0, "", "The server's name was not found."},
+        {NetworkCause::CertificateUntrusted, 0, "", "The server's certificate is not trusted."},
+        {NetworkCause::CertificateUntrusted, 0, "Example %s CA",
+         "The server's certificate is not trusted (issued by Example %s CA)."},
+        {NetworkCause::ServerError, 503, "", "The server answered with an error (503)."},
+        {NetworkCause::NoAnswer, 0, "", "No answer came in time."},
+        {NetworkCause::NoNetwork, 0, "", "There is no network connection."},
+    };
+    const app::WindowServices services = harness.services();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        MessageBoxWnd box(services, install::MessageKind::AddressFailed, 0,
+                          {c.cause, c.status, c.issuer});
+        ASSERT_TRUE(box.Create());
+        box.show();
+        apptest::processPending();
+        const bool shown = !c.line.isEmpty();
+        EXPECT_EQ(box.isControlVisible("msg_cause"), shown);
+        EXPECT_EQ(box.controlText("msg_cause"), c.line);
+        const QString said = QString::fromStdString(text("UrlFailDexText") + ' ' +
+                                                    text("UrlFailQueText"));
+        EXPECT_EQ(box.accessibleDescription(), shown ? said + ' ' + c.line : said);
+        EXPECT_EQ(box.width(), 500);
+        if (shown) {
+            const QWidget* cause = box.control("msg_cause")->widget();
+            const QWidget* describe = box.control("msg_describe")->widget();
+            EXPECT_TRUE(skin::isShownWhole(*cause, box));
+            EXPECT_GE(cause->y(), describe->y() + describe->height());
+            EXPECT_GE(box.height(), 190);
+        } else {
+            EXPECT_EQ(box.size(), QSize(500, 190));
+        }
+        box.close();
     }
 }
 

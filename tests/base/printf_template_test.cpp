@@ -105,6 +105,33 @@ TEST(PrintfTemplate, OneStringConversion) {
     }
 }
 
+TEST(PrintfTemplate, OneIntConversion) {
+    const struct {
+        const char* pattern;
+        std::string text;
+    } cases[] = {
+        {"An error (%d).", "An error (503)."},
+        {"%i", "503"},
+        {"%05d|", "00503|"},
+        {"%-5d|", "503  |"},
+        {"%+d", "+503"},
+        {"%d%%", "503%"},
+        // shown as written
+        {"", ""},
+        {"An error", "An error"},
+        {"%d %d", "%d %d"},
+        {"%s", "%s"},
+        {"%ld", "%ld"},
+        {"%u", "%u"},
+        {"%*d", "%*d"},
+        {"%d %n", "%d %n"},
+        {"%d%", "%d%"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(base::formatWithInt(c.pattern, 503), c.text) << c.pattern;
+    }
+}
+
 TEST(PrintfTemplate, TwoIntConversionsInOrder) {
     const struct {
         const char* pattern;

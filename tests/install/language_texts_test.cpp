@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <set>
 #include <thread>
 
@@ -94,6 +95,8 @@ TEST(ShippedLanguageFiles, EveryFileHasEveryKeyWithAText) {
         {"install_page", 21},
         {"message_page", 29},  // 28 shipped + InstallFailDesText
         {"accessibility", 5},
+        {"proxy_sign_in", 6},
+        {"network_cause", 8},
     };
     for (const auto& group : groups) {
         const auto english = install::languageGroup(*package, 0, group.group);
@@ -155,6 +158,50 @@ TEST(ShippedLanguageFiles, EveryPictureNameTakesNumberThenCount) {
     EXPECT_EQ(base::formatWithTwoInts(
                   install::languageText(*package, "accessibility", "PictureName", 0), 2, 3),
               "Picture 2 of 3");
+}
+
+// The texts that take a value from the network hold exactly its one
+// conversion, and no other text holds any: a translation that breaks this
+// would show "%s" to the user.
+TEST(ShippedLanguageFiles, EveryValueTakingTextHoldsItsOneConversion) {
+    const auto package = embedded();
+    ASSERT_NE(package, nullptr);
+    const struct {
+        const char* group;
+        const char* key;
+        std::function<std::string(const std::string&)> apply;  // null: no conversion
+    } cases[] = {
+        {"proxy_sign_in", "SignInText",
+         [](const std::string& t) { return base::formatWithString(t, "proxy.example:3128"); }},
+        {"proxy_sign_in", "RefusedText", nullptr},
+        {"proxy_sign_in", "UserNameText", nullptr},
+        {"proxy_sign_in", "PasswordText", nullptr},
+        {"proxy_sign_in", "OkText", nullptr},
+        {"proxy_sign_in", "CancelText", nullptr},
+        {"network_cause", "ProxyRefusedText", nullptr},
+        {"network_cause", "ProxySignInText", nullptr},
+        {"network_cause", "NameNotFoundText", nullptr},
+        {"network_cause", "CertificateUntrustedText", nullptr},
+        {"network_cause", "CertificateIssuerText",
+         [](const std::string& t) { return base::formatWithString(t, "Example CA"); }},
+        {"network_cause", "ServerErrorText",
+         [](const std::string& t) { return base::formatWithInt(t, 503); }},
+        {"network_cause", "NoAnswerText", nullptr},
+        {"network_cause", "NoNetworkText", nullptr},
+    };
+    for (int language = 0; language < skin::kLanguageCount; ++language) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(skin::kLanguages[language].file) + " " + c.key);
+            const std::string pattern = install::languageText(*package, c.group, c.key, language);
+            EXPECT_EQ(std::count(pattern.begin(), pattern.end(), '%'), c.apply ? 1 : 0) << pattern;
+            if (c.apply) {
+                EXPECT_NE(c.apply(pattern), pattern) << pattern;
+            }
+        }
+    }
+    EXPECT_EQ(base::formatWithInt(
+                  install::languageText(*package, "network_cause", "ServerErrorText", 0), 503),
+              "The server answered with an error (503).");
 }
 
 TEST(ShippedLanguageFiles, ReadFromSeveralThreads) {

@@ -128,4 +128,18 @@ TEST(SkinAccessibility, ActionsPressButtonsToggleBoxesAndOpenLinks) {
     EXPECT_FALSE(window->find<skin::SkinOption>("check")->isSelected());
 }
 
+// A password field keeps what is typed to itself: a screen reader hears
+// only how long it is.
+TEST(SkinAccessibility, APasswordFieldMasksItsText) {
+    const auto window = windowFrom(R"(<Window size="200,60"><VerticalLayout>
+        <Edit name="plain" height="28"/><Edit name="secret" height="28" password="true"/>
+        </VerticalLayout></Window>)");
+    for (const char* name : {"plain", "secret"}) window->setControlText(name, "hunter2");
+    EXPECT_EQ(window->controlText("secret"), "hunter2");
+    const QString heard = interfaceOf(*window, "secret")->text(QAccessible::Value);
+    EXPECT_FALSE(heard.contains("hunter2")) << heard.toStdString();
+    EXPECT_EQ(heard.size(), 7);
+    EXPECT_EQ(interfaceOf(*window, "plain")->text(QAccessible::Value), "hunter2");
+}
+
 }  // namespace

@@ -1,4 +1,4 @@
-# Runs skinshot into OUT and checks that it wrote the seven views of each of
+# Runs skinshot into OUT and checks that it wrote every view of each of
 # the 20 languages.
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${SKINSHOT} ${OUT} RESULT_VARIABLE result)
@@ -12,7 +12,8 @@ if(NOT language_count EQUAL 20)
 endif()
 foreach(language ${languages})
     foreach(view main-compact main-settings main-licence main-running main-running-transition
-                 main-finished messagebox waiting waiting-frame10)
+                 main-finished messagebox messagebox-cause signin signin-refused waiting
+                 waiting-frame10)
         if(NOT EXISTS ${language}/${view}.png)
             message(FATAL_ERROR "missing ${language}/${view}.png")
         endif()

@@ -18,6 +18,12 @@ inline void pressKey(QWidget& window, int key, Qt::KeyboardModifiers modifiers =
     QApplication::sendEvent(target, &release);
 }
 
+// Types text into the widget with the focus, one key per character.
+inline void typeText(QWidget& window, const QString& text) {
+    for (const QChar character : text)
+        pressKey(window, QChar(character).toUpper().unicode(), Qt::NoModifier, character);
+}
+
 // Brings a shown window to the front, as a click on it would.
 inline void activate(QWidget& window) {
     window.show();

@@ -23,6 +23,11 @@ bool SkinEdit::applyAttribute(const std::string& name, const std::string& value)
         setReadOnly(parseBool(value));
         return true;
     }
+    if (name == "password") {
+        // Qt then keeps the text off the clipboard, input methods and screen readers.
+        setEchoMode(parseBool(value) ? QLineEdit::Password : QLineEdit::Normal);
+        return true;
+    }
     return SkinControl::applyAttribute(name, value);
 }
 

@@ -8,6 +8,7 @@
 
 namespace skin {
 
+// A one-line edit box; with "password" it shows dots for what is typed.
 class SkinEdit : public QLineEdit, public SkinControl {
   public:
     explicit SkinEdit(QWidget* parent);

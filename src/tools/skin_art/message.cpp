@@ -42,6 +42,21 @@ void drawExclamation(QPainter& p) {
     p.fillPath(circle({20, 28.6}, 2.1), palette::white);
 }
 
+// A padlock, for the box that asks for a user name and password.
+void drawLock(QPainter& p) {
+    drawBadge(p, palette::brand);
+    QPainterPath shackle;
+    shackle.moveTo(15.5, 19);
+    shackle.lineTo(15.5, 15.5);
+    shackle.arcTo(QRectF(15.5, 11, 9, 9), 180, -180);
+    shackle.lineTo(24.5, 19);
+    p.strokePath(shackle, roundPen(palette::white, 2.6));
+    p.fillPath(roundedRect(QRectF(12.5, 18.5, 15, 11.5), 2.2), palette::white);
+    p.fillPath(circle({20, 23.2}, 1.7), palette::brandDeep);
+    p.setPen(roundPen(palette::brandDeep, 1.6));
+    p.drawLine(QPointF(20, 23.5), QPointF(20, 26.6));
+}
+
 void drawWarning(QPainter& p) {
     QPainterPath triangle;
     triangle.moveTo(12, 3.2);
@@ -64,6 +79,7 @@ void addMessageArt(Pictures& out) {
     out.push_back({skinPath(QStringLiteral("bg_message")), {500, 190}, drawMessageCard});
     out.push_back({skinPath(QStringLiteral("message_help")), {40, 40}, drawHelp});
     out.push_back({skinPath(QStringLiteral("message_exclamation")), {40, 40}, drawExclamation});
+    out.push_back({skinPath(QStringLiteral("message_lock")), {40, 40}, drawLock});
     out.push_back({skinPath(QStringLiteral("img_warning")), {24, 24}, drawWarning});
 }
 

@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "app/alient_wnd.h"
+#include "app/message_box_wnd.h"
+#include "app/proxy_sign_in_wnd.h"
 #include "app/slide_animator.h"
 #include "install/slide_rules.h"
 #include "skin/archive/embedded_skin.h"
@@ -169,24 +171,53 @@ bool renderMainWindow(const std::shared_ptr<const skin::SkinPackage>& package,
     return saved;
 }
 
-bool renderMessageBox(const std::shared_ptr<const skin::SkinPackage>& package,
-                      const Language& language, const QString& folder) {
-    SkinWindow box(package);
-    if (!created(box, "MessageBox.xml")) return false;
-    box.setLayoutDirection(language.info->eventName == "Arabic" ? Qt::RightToLeft
-                                                                : Qt::LeftToRight);
-    box.setControlText("msg_describe", language.text("message_page", "CancelDesText"));
-    box.setControlText("msg_question", language.text("message_page", "CancelQueText"));
-    box.setControlText("btn_yes", language.text("message_page", "YesText"));
-    box.setControlText("btn_no", language.text("message_page", "NoText"));
+// A box as the installer builds it.
+bool saveBox(skin::SkinWindow& box, bool created, const QString& folder, const char* view) {
+    if (!created) {
+        std::fprintf(stderr, "skinshot: the %s box cannot be built\n", view);
+        return false;
+    }
     box.show();
-    return save(box, folder, "messagebox");
+    return save(box, folder, view);
 }
 
-bool renderWaitingWindow(const std::shared_ptr<const skin::SkinPackage>& package,
-                         const QString& folder) {
-    app::WindowServices services;
-    services.skin = package;
+bool renderMessageBox(const app::WindowServices& services, const Language& language,
+                      const QString& folder, const char* view, install::MessageKind kind,
+                      base::NetworkFailure cause = {}) {
+    MessageBoxWnd box(services, kind, language.index, std::move(cause));
+    return saveBox(box, box.Create(), folder, view);
+}
+
+bool renderSignInBox(const app::WindowServices& services, const Language& language,
+                     const QString& folder, const char* view, ProxySignInWnd::Question question) {
+    ProxySignInWnd box(services.skin, language.index, std::move(question));
+    const bool created = box.Create();
+    box.setControlText("signin_password", "secret");
+    return saveBox(box, created, folder, view);
+}
+
+bool renderBoxes(const app::WindowServices& services, const Language& language,
+                 const QString& folder) {
+    using install::MessageKind;
+    // The longest cause line: a certificate with its issuer's name.
+    const base::NetworkFailure untrusted{base::NetworkCause::CertificateUntrusted, 0,
+                                         "Quornhaven Example Root CA 2"};
+    const std::string proxy = "proxy.example.com:3128";
+    bool saved =
+        renderMessageBox(services, language, folder, "messagebox", MessageKind::CancelQuestion);
+    saved = renderMessageBox(services, language, folder, "messagebox-cause",
+                             MessageKind::AddressFailed, untrusted) &&
+            saved;
+    saved = renderSignInBox(services, language, folder, "signin",
+                            {proxy, base::SignInRequest::First, ""}) &&
+            saved;
+    saved = renderSignInBox(services, language, folder, "signin-refused",
+                            {proxy, base::SignInRequest::AfterRefusal, "alice"}) &&
+            saved;
+    return saved;
+}
+
+bool renderWaitingWindow(const app::WindowServices& services, const QString& folder) {
     CAlientWnd waiting(services, nullptr, "Quornhaven Oskra", "", 3, 0);
     if (!waiting.Create()) return false;
     waiting.show();
@@ -214,6 +245,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "skinshot: the embedded skin is unreadable: %s\n", error.c_str());
         return 1;
     }
+    app::WindowServices services;
+    services.skin = package;
     bool allSaved = true;
     for (int index = 0; index < skin::kLanguageCount; ++index) {
         Language language{&skin::kLanguages[static_cast<std::size_t>(index)], index, std::nullopt};
@@ -227,8 +260,8 @@ int main(int argc, char** argv) {
         const QString folder = QString::fromLocal8Bit(argv[1]) + "/" + language.stem();
         QDir().mkpath(folder);
         allSaved = renderMainWindow(package, language, folder) && allSaved;
-        allSaved = renderMessageBox(package, language, folder) && allSaved;
-        allSaved = renderWaitingWindow(package, folder) && allSaved;
+        allSaved = renderBoxes(services, language, folder) && allSaved;
+        allSaved = renderWaitingWindow(services, folder) && allSaved;
     }
     return allSaved ? 0 : 1;
 }

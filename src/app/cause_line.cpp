@@ -1,0 +1,56 @@
+#include "app/cause_line.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "base/printf_template.h"
+#include "install/language_texts.h"
+
+namespace app {
+namespace {
+
+using base::NetworkCause;
+
+constexpr const char* kGroup = "network_cause";
+// With the issuer's name; without it, the cause's own text.
+constexpr const char* kIssuerKey = "CertificateIssuerText";
+
+constexpr struct {
+    NetworkCause cause;
+    const char* key;
+} kCauseKeys[] = {
+    {NetworkCause::ProxyRefused, "ProxyRefusedText"},
+    {NetworkCause::ProxySignIn, "ProxySignInText"},
+    {NetworkCause::NameNotFound, "NameNotFoundText"},
+    {NetworkCause::CertificateUntrusted, "CertificateUntrustedText"},
+    {NetworkCause::ServerError, "ServerErrorText"},
+    {NetworkCause::NoAnswer, "NoAnswerText"},
+    {NetworkCause::NoNetwork, "NoNetworkText"},
+};
+
+std::string text(const skin::SkinPackage& package, const char* key, int language) {
+    return install::languageText(package, kGroup, key, language);
+}
+
+}  // namespace
+
+QString causeLine(const skin::SkinPackage& package, const base::NetworkFailure& failure,
+                  int language) {
+    const auto* found =
+        std::find_if(std::begin(kCauseKeys), std::end(kCauseKeys),
+                     [&failure](const auto& entry) { return entry.cause == failure.cause; });
+    if (found == std::end(kCauseKeys)) return {};
+    std::string line;
+    if (failure.cause == NetworkCause::CertificateUntrusted && !failure.issuer.empty()) {
+        line = base::formatWithString(text(package, kIssuerKey, language), failure.issuer);
+    } else if (failure.cause == NetworkCause::ServerError) {
+        const long status = std::clamp<long>(failure.status, std::numeric_limits<int>::min(),
+                                             std::numeric_limits<int>::max());
+        line = base::formatWithInt(text(package, found->key, language), static_cast<int>(status));
+    } else {
+        line = text(package, found->key, language);
+    }
+    return QString::fromStdString(line);
+}
+
+}  // namespace app

@@ -1,0 +1,74 @@
+// The boxes in every language, with their longest texts: nothing is cut off
+// at its end or its bottom, and Arabic reads from the right.
+#include <QLabel>
+
+#include "app/message_box_wnd.h"
+#include "app/proxy_sign_in_wnd.h"
+#include "app_test_support.h"
+#include "skin/data/language_table.h"
+#include "skin/toolkit/reading_order.h"
+
+namespace {
+
+constexpr int kArabic = 8;
+
+void expectTextsWhole(const skin::SkinWindow& box, std::initializer_list<const char*> texts) {
+    for (const char* name : texts) {
+        SCOPED_TRACE(name);
+        const skin::SkinControl* control = box.control(name);
+        ASSERT_TRUE(control);
+        const auto* label = dynamic_cast<const QLabel*>(control->widget());
+        ASSERT_TRUE(label);
+        EXPECT_FALSE(control->text().isEmpty());
+        EXPECT_TRUE(skin::isShownWhole(*label, box));
+        if (label->wordWrap()) {
+            EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+        } else {
+            EXPECT_GE(label->width(), label->sizeHint().width());
+            EXPECT_GE(label->height(), label->sizeHint().height());
+        }
+    }
+}
+
+void expectDirection(const QWidget& box, int language) {
+    EXPECT_EQ(box.layoutDirection(), language == kArabic ? Qt::RightToLeft : Qt::LeftToRight);
+}
+
+class BoxLanguages : public testing::TestWithParam<int> {
+  protected:
+    apptest::Harness harness;
+    app::WindowServices services = harness.services();
+};
+
+TEST_P(BoxLanguages, AMessageBoxWithTheLongestCauseLine) {
+    const base::NetworkFailure untrusted{base::NetworkCause::CertificateUntrusted, 0,
+                                         "Quornhaven Example Root Certificate Authority 2"};
+    MessageBoxWnd box(services, install::MessageKind::InstallTimedOut, GetParam(), untrusted);
+    ASSERT_TRUE(box.Create());
+    box.show();
+    apptest::processPending();
+    expectDirection(box, GetParam());
+    expectTextsWhole(box, {"msg_describe", "msg_cause"});
+}
+
+TEST_P(BoxLanguages, TheSignInBoxAfterARefusal) {
+    ProxySignInWnd box(
+        services.skin, GetParam(),
+        {"proxy.branch-office.example.com:3128", base::SignInRequest::AfterRefusal, "alice"});
+    ASSERT_TRUE(box.Create());
+    box.show();
+    apptest::processPending();
+    expectDirection(box, GetParam());
+    expectTextsWhole(
+        box, {"signin_text", "signin_refused", "signin_user_label", "signin_password_label"});
+    for (const char* field : {"signin_user", "signin_password"})
+        EXPECT_TRUE(skin::isShownWhole(*box.control(field)->widget(), box)) << field;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLanguage, BoxLanguages, testing::Range(0, skin::kLanguageCount),
+                         [](const testing::TestParamInfo<int>& info) {
+                             std::string file(skin::kLanguages[info.param].file);
+                             return file.substr(0, file.find('.'));
+                         });
+
+}  // namespace
