@@ -34,6 +34,9 @@ class InstallUIMainWnd : public skin::SkinWindow, public install::InstallView {
     // cannot be built.
     bool Create();
     const install::SetupSession& session() const { return m_session; }
+    // The language the window speaks; before the window is built, the one it
+    // will start in. UI thread.
+    int language() const { return m_language; }
     // Waits until the current run has ended, keeping the window answering;
     // its end, or nothing when no run was started.
     std::optional<install::InstallRun::End> WaitForRun();
@@ -44,6 +47,7 @@ class InstallUIMainWnd : public skin::SkinWindow, public install::InstallView {
     // A box of the kind, in the current language; from a worker the box runs
     // on the UI thread and the worker waits until it closes.
     install::BoxAnswer ShowMessageBox(install::MessageKind kind) override;
+    // The same box with a line naming the network failure's cause.
     install::BoxAnswer ShowNetworkFailure(install::MessageKind kind,
                                           const base::NetworkFailure& cause) override;
     void SetShortcutHint(const std::string& markup) override;

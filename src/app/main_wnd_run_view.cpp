@@ -16,19 +16,19 @@ void InstallUIMainWnd::EnableSlideTimer(bool on) {
 // Widgets belong to the UI thread: a worker's box is shown there while the
 // worker waits for it to close.
 install::BoxAnswer InstallUIMainWnd::ShowMessageBox(install::MessageKind kind) {
+    return ShowNetworkFailure(kind, {});
+}
+
+install::BoxAnswer InstallUIMainWnd::ShowNetworkFailure(install::MessageKind kind,
+                                                       const base::NetworkFailure& cause) {
     install::BoxAnswer answer = install::BoxAnswer::Dismissed;
     onUiThread(
-        [this, kind, &answer] {
-            MessageBoxWnd box(m_services, kind, m_language);
+        [this, kind, &cause, &answer] {
+            MessageBoxWnd box(m_services, kind, m_language, cause);
             answer = box.ShowModal(this);
         },
         Delivery::Waited);
     return answer;
-}
-
-install::BoxAnswer InstallUIMainWnd::ShowNetworkFailure(install::MessageKind kind,
-                                                       const base::NetworkFailure&) {
-    return ShowMessageBox(kind);
 }
 
 void InstallUIMainWnd::SetShortcutHint(const std::string& markup) {

@@ -7,6 +7,7 @@
 #include "app/app_identity.h"
 #include "app/install_ui_main_wnd.h"
 #include "app/screen_size.h"
+#include "install/language_rules.h"
 
 namespace {
 
@@ -17,7 +18,10 @@ const QColor kDisabledText(0xFF, 0xFF, 0xFF, 0xFF);
 }  // namespace
 
 InstallUIMainWnd::InstallUIMainWnd(app::WindowServices services)
-    : SkinWindow(services.skin), m_services(std::move(services)), m_session(m_services.session) {
+    : SkinWindow(services.skin),
+      m_services(std::move(services)),
+      m_session(m_services.session),
+      m_language(install::startLanguageFor(m_services.uiLanguageId()).language) {
     setWindowTitle(app::kProductName);
 }
 

@@ -1,5 +1,6 @@
 #include "app/proxy_sign_in_prompt.h"
 
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QThread>
 #include <QWidget>
@@ -102,6 +103,26 @@ std::optional<base::ProxyCredentials> ProxySignInPrompt::askHere(const std::stri
     return answer;
 }
 
+bool ProxySignInPrompt::waitHere(const std::function<bool()>& answered) {
+    if (!onUiThread()) return false;
+    while (!answered() && !m_waiting->isCancelled()) {
+        QEventLoop loop;
+        m_waitLoop = &loop;
+        loop.exec();
+    }
+    return true;
+}
+
+void ProxySignInPrompt::questionClosed() {
+    // Queued: a close that comes before the loop runs still ends it.
+    QMetaObject::invokeMethod(
+        &m_uiThread,
+        [this] {
+            if (m_waitLoop) m_waitLoop->quit();
+        },
+        Qt::QueuedConnection);
+}
+
 void ProxySignInPrompt::cancelAll() {
     m_waiting->cancel();
     if (onUiThread()) {
@@ -116,6 +137,7 @@ void ProxySignInPrompt::closeOpenBoxes() {
     for (const QPointer<ProxySignInWnd>& box : m_openBoxes) {
         if (box) box->close();
     }
+    if (m_waitLoop) m_waitLoop->quit();
 }
 
 }  // namespace app

@@ -24,6 +24,7 @@
 #include "skin/data/skin_package.h"
 
 class ProxySignInWnd;
+class QEventLoop;
 class QWidget;
 
 namespace app {
@@ -45,6 +46,10 @@ class ProxySignInPrompt final : public base::ProxySignInPrompt {
     // From any thread; nothing when the person cancels.
     std::optional<base::ProxyCredentials> ask(const std::string& proxyHost,
                                               base::SignInRequest request) override;
+    // The UI thread waits for another thread's question with its events
+    // going, so that the question can show; other threads may block.
+    bool waitHere(const std::function<bool()>& answered) override;
+    void questionClosed() override;
 
     // From any thread: every open question is answered as cancelled, its box
     // closed, and every later one is cancelled at once.
@@ -69,6 +74,7 @@ class ProxySignInPrompt final : public base::ProxySignInPrompt {
     // UI thread only.
     std::map<std::string, std::string> m_lastUser;
     std::vector<QPointer<ProxySignInWnd>> m_openBoxes;
+    QPointer<QEventLoop> m_waitLoop;
 };
 
 }  // namespace app

@@ -13,13 +13,16 @@
 
 #include "app/app_identity.h"
 #include "app/install_ui_main_wnd.h"
+#include "app/proxy_sign_in_prompt.h"
 #include "app/window_services.h"
 #include "base/logging.h"
+#include "base/proxy_services.h"
 #include "base/registry_roots.h"
 #include "base/settings_defaults.h"
 #include "install/entry_rules.h"
 #include "install/firewall_registration.h"
 #include "skin/toolkit/font_table.h"
+#include "weblog/iweblog.h"
 
 namespace app {
 namespace {
@@ -75,13 +78,21 @@ void runSetup(int argc, char** argv) {
                                   base::registryStore(platform::RegistryRoot::Machine), stdout);
     std::fflush(stdout);
 
+    // The statistics library's requests start with the services below.
+    ShareProxyServices(&base::ProxyServices::program());
     std::string error;
     WindowServices services = processServices(error);
     if (!services.skin) flushLogAndExit();
 
     // Every way out ends the process with flushLogAndExit, so the window is
     // never destroyed and lives on the heap for the whole run.
+    const std::shared_ptr<const skin::SkinPackage> skin = services.skin;
     auto* window = new InstallUIMainWnd(std::move(services));
+    // Proxies may ask to sign in from the first request on, before the
+    // window shows; the prompt lives as long as the process, as the window.
+    auto* signIn = new ProxySignInPrompt(
+        skin, [window] { return window->language(); }, [window] { return window; });
+    base::ProxyServices::program().signIn->setPrompt(signIn);
     if (!window->Create()) flushLogAndExit();
 
     if (holdInstanceLock(window->session().downloaderId()) ==

@@ -15,8 +15,12 @@ struct ProxyServices {
     std::shared_ptr<ProxySignIn> signIn;
     std::shared_ptr<NetworkJournal> journal;
 
-    // The process's: the process environment and the desktop's settings.
+    // The process's: the process environment and the desktop's settings,
+    // or the ones shared with it.
     static const ProxyServices& program();
+    // From now on program() answers services: a shared library's copy of
+    // this code is given the program's. services must outlive every request.
+    static void share(const ProxyServices& services);
 };
 
 }  // namespace base

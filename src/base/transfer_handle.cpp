@@ -26,6 +26,8 @@ CURLcode prepareTransfer(CURL* handle, const TlsTrust& trust) {
     if (result == CURLE_OK)
         result = curl_easy_setopt(handle, CURLOPT_REDIR_PROTOCOLS_STR, kWebProtocols);
     if (result == CURLE_OK) result = curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+    // A proxy's answer to CONNECT is no part of the server's headers.
+    if (result == CURLE_OK) result = curl_easy_setopt(handle, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     if (result == CURLE_OK) result = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYPEER, kVerifyPeer);
     if (result == CURLE_OK)
         result = curl_easy_setopt(handle, CURLOPT_SSL_VERIFYHOST, kVerifyHostName);

@@ -23,6 +23,7 @@ std::int64_t CDownloadTaskManager::getContentLength(int& code) {
     std::string headers;
     for (int reprobes = 0;; ++reprobes) {
         code = tool.fetchHeaders(m_downloadAddress, headers);
+        headers = response_headers::withoutProxySignInAnswers(headers);
         // A failed transfer may still carry a proxy's or server's error page.
         const bool answered =
             code == CURLE_OK && response_headers::finalStatus(headers) < kFirstErrorStatus;

@@ -65,6 +65,20 @@ std::optional<std::string_view> firstValue(std::string_view text, std::string_vi
     return found;
 }
 
+std::string withoutProxySignInAnswers(std::string_view text) {
+    constexpr long kProxySignIn = 407;
+    std::string kept;
+    bool skipping = false;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size() - 1);
+        const std::string_view line = text.substr(0, end + 1);
+        if (const long status = statusOfLine(line)) skipping = status == kProxySignIn;
+        if (!skipping) kept.append(line);
+        text.remove_prefix(line.size());
+    }
+    return kept;
+}
+
 long finalStatus(std::string_view text) {
     long status = 0;
     forEachLine(text, [&](std::string_view line) {

@@ -24,6 +24,9 @@ std::optional<std::string_view> valueOfLine(std::string_view line, std::string_v
 std::optional<std::string_view> firstValue(std::string_view text, std::string_view name);
 // The status of the last status line in text; 0 when there is none.
 long finalStatus(std::string_view text);
+// text without the answers of a proxy asking to sign in (407), which a
+// transfer signing in passes on before the answer it came for.
+std::string withoutProxySignInAnswers(std::string_view text);
 
 }  // namespace response_headers
 

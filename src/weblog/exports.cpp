@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/proxy_services.h"
 #include "weblog/iweblog.h"
 #include "weblog/web_log.h"
 
@@ -33,6 +34,11 @@ void sendRecord(NsisRecord record) {
 }  // namespace
 
 extern "C" {
+
+void ShareProxyServices(const void* services) {
+    if (services != nullptr)
+        base::ProxyServices::share(*static_cast<const base::ProxyServices*>(services));
+}
 
 IWebLog* CreateExportObj() {
     try {

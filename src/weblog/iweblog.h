@@ -37,4 +37,9 @@ QH_WEBLOG_EXPORT IWebLog* CreateExportObj();
 QH_WEBLOG_EXPORT void DestroyExportObj(IWebLog* obj);
 // Sends one user-log record from a thread of its own; returns 0 at once.
 QH_WEBLOG_EXPORT int NSISLog(int opId, int softwareId, int languageId, int siteId);
+// The library has a copy of the program's network code of its own: a program
+// built with this source hands it its proxy services (resolver, sign-in,
+// journal), so that one answer and one typed account serve every request.
+// Before any client is made; services must outlive the library's use.
+QH_WEBLOG_EXPORT void ShareProxyServices(const void* services);
 }

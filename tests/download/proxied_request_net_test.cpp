@@ -5,6 +5,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "base/network_cause.h"
+#include "download/download_task_manager.h"
 #include "download/libcurl_tool.h"
 #include "support/dead_ends.h"
 #include "support/loopback_server.h"
@@ -161,6 +163,28 @@ TEST(ProxiedRequest, DeadProxiesNameTheirCause) {
         std::string page;
         EXPECT_NE(tool.fetchPage("http://services.example/page", page), CURLE_OK);
         EXPECT_EQ(limits.proxies.journal->lastFailure().cause, c.cause);
+    }
+}
+
+// Signing in sends the proxy's 407 answers before the one asked for; the
+// package's length is the last answer's.
+TEST(ProxiedRequest, TheProbeReadsThePackagesLengthNotTheSignInAnswers) {
+    for (const Mode mode : {Mode::Basic, Mode::Digest, Mode::Ntlm}) {
+        SquidProxy squid(mode);
+        if (!squid.failure().empty()) GTEST_SKIP() << squid.failure();
+        Origin origin;
+        testsupport::ScriptedPrompt prompt({base::ProxyCredentials{squid.user(), squid.password()}});
+        DownloadEnvironment environment;
+        environment.report = [](const UsageEvent&) {};
+        environment.limits.proxies =
+            testsupport::proxyServicesFor(testsupport::variables({{"http_proxy", squid.address()}}));
+        environment.limits.proxies.signIn->setPrompt(&prompt);
+        CDownloadTaskManager manager(origin.proxied(), "/tmp/unused.bin", "/nonexistent/unused.xml",
+                                     environment);
+        int code = -1;
+        EXPECT_EQ(manager.getContentLength(code), static_cast<std::int64_t>(std::strlen(kBody)))
+            << static_cast<int>(mode);
+        EXPECT_EQ(code, CURLE_OK);
     }
 }
 

@@ -94,6 +94,27 @@ TEST(HeaderText, TheFinalStatusIsThatOfTheLastResponse) {
     EXPECT_EQ(finalStatus(""), 0);
 }
 
+// Signing in to a proxy passes its 407 answers on before the one asked for.
+TEST(HeaderText, AProxysSignInAnswersAreDropped) {
+    using response_headers::withoutProxySignInAnswers;
+    const std::string signIn =
+        "HTTP/1.1 407 Proxy Authentication Required\r\nContent-Length: 3134\r\n\r\n";
+    const std::string redirect = "HTTP/1.1 302 Found\r\nLocation: /b\r\n\r\n";
+    const std::string package = "HTTP/1.1 200 OK\r\nContent-Length: 42\r\n\r\n";
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {signIn + package, package},
+        {signIn + signIn + package, package},
+        {redirect + signIn + package, redirect + package},
+        {package, package},
+        {signIn, ""},
+        {"", ""},
+    };
+    for (const auto& [headers, kept] : cases) {
+        EXPECT_EQ(withoutProxySignInAnswers(headers), kept) << headers;
+    }
+    EXPECT_EQ(contentLengthOf(withoutProxySignInAnswers(signIn + package)), 42);
+}
+
 TEST(RedirectTarget, ResolvesAgainstTheProbedAddressAndKeepsToTheWeb) {
     const std::string probed = "https://127.0.0.1:8443/dir/old.bin?x=1";
     const std::vector<std::pair<std::string, std::optional<std::string>>> cases{

@@ -23,7 +23,7 @@ TEST_F(Scenario, AProxyAskingToSignInGetsTheTypedAccountAndTheRunGoesThroughIt) 
     // The configuration request is the first to meet the proxy, before the
     // main window shows.
     const auto box = user->waitForSignInBox(kStepLimit);
-    ASSERT_TRUE(box) << "the proxy's 407 brought no sign-in box";
+    ASSERT_TRUE(box) << "the proxy's 407 brought no sign-in box" << testsupport::fileText(user->setupLog()) << testing::PrintToString(squid.accessLog());
     user->shot("sign-in", *box);
     ASSERT_TRUE(user->typeText(squid.user(), *box));
     ASSERT_TRUE(user->pressKeys("Tab", *box));
@@ -32,7 +32,7 @@ TEST_F(Scenario, AProxyAskingToSignInGetsTheTypedAccountAndTheRunGoesThroughIt) 
 
     ASSERT_TRUE(user->waitForMainWindow()) << "Setup's window did not appear after signing in";
     ASSERT_TRUE(user->installInto(installFolder()));
-    ASSERT_TRUE(runToTheFinishedPage());
+    ASSERT_TRUE(runToTheFinishedPage()) << testsupport::fileText(user->setupLog()) << testing::PrintToString(squid.accessLog());
     EXPECT_TRUE(std::filesystem::exists(productFolder() / kProductProgram));
 
     // The package came through the proxy, on the typed account.

@@ -1,5 +1,5 @@
 # cmake -DNM=... -DLIBRARY=... -P check_exports.cmake
-# Fails unless the library's dynamic symbol table defines exactly the three
+# Fails unless the library's dynamic symbol table defines exactly the four
 # C entry points.
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY}
                 OUTPUT_VARIABLE symbols RESULT_VARIABLE status)
@@ -13,6 +13,6 @@ foreach(line IN LISTS lines)
     list(APPEND names "${name}")
 endforeach()
 list(SORT names)
-if(NOT names STREQUAL "CreateExportObj;DestroyExportObj;NSISLog")
+if(NOT names STREQUAL "CreateExportObj;DestroyExportObj;NSISLog;ShareProxyServices")
     message(FATAL_ERROR "unexpected exports: ${names}")
 endif()
