@@ -5,7 +5,6 @@
 
 #include "base/network_cause.h"
 #include "base/refused_issuer.h"
-#include "base/transfer_budget.h"
 #include "base/url_parts.h"
 
 namespace base {
@@ -52,9 +51,9 @@ void useCredentials(CURL* handle, const std::optional<ProxyCredentials>& credent
                      credentials ? credentials->password.c_str() : nullptr);
 }
 
-CURLcode performWithinBudget(CURL* handle) {
+CURLcode performWithinBudget(CURL* handle, const TransferBudgetReader& budget) {
     forgetRefusedIssuer();
-    if (const auto left = remainingTransferBudget()) {
+    if (const auto left = budget.remaining()) {
         if (left->count() == 0) return CURLE_OPERATION_TIMEDOUT;
         curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(left->count()));
     }
@@ -66,25 +65,25 @@ CURLcode performThrough(CURL* handle, const std::string& proxy, const ProxyServi
                         const std::function<void()>& restart) {
     const bool throughProxy = !proxy.empty();
     curl_easy_setopt(handle, CURLOPT_PROXY, proxy.c_str());
-    if (!throughProxy) return performWithinBudget(handle);
+    if (!throughProxy) return performWithinBudget(handle, *services.budget);
     curl_easy_setopt(handle, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
     const std::string host = proxyHost(proxy);
     const bool ownCredentials = carriesCredentials(proxy);
     std::optional<ProxyCredentials> tried =
         ownCredentials ? std::nullopt : services.signIn->known(host);
     if (!ownCredentials) useCredentials(handle, tried);
-    CURLcode code = performWithinBudget(handle);
+    CURLcode code = performWithinBudget(handle, *services.budget);
     for (int round = 0; round < kMaxSignInRounds && !ownCredentials &&
                         proxyAskedToSignIn(handle, throughProxy);
          ++round) {
         const auto started = std::chrono::steady_clock::now();
         const auto next = services.signIn->afterRefusal(host, tried);
-        extendTransferBudget(std::chrono::steady_clock::now() - started);
+        services.budget->extend(std::chrono::steady_clock::now() - started);
         if (!next) break;
         tried = next;
         useCredentials(handle, tried);
         if (restart) restart();
-        code = performWithinBudget(handle);
+        code = performWithinBudget(handle, *services.budget);
     }
     return code;
 }

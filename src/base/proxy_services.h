@@ -7,6 +7,7 @@
 #include "base/network_journal.h"
 #include "base/proxy_resolver.h"
 #include "base/proxy_sign_in.h"
+#include "base/transfer_budget.h"
 
 namespace base {
 
@@ -14,6 +15,7 @@ struct ProxyServices {
     std::shared_ptr<ProxyResolver> resolver;
     std::shared_ptr<ProxySignIn> signIn;
     std::shared_ptr<NetworkJournal> journal;
+    std::shared_ptr<const TransferBudgetReader> budget = std::make_shared<TransferBudgetReader>();
 
     // The process's: the process environment and the desktop's settings,
     // or the ones shared with it.

@@ -27,4 +27,12 @@ void extendTransferBudget(std::chrono::steady_clock::duration waited) {
     if (t_deadline) *t_deadline += waited;
 }
 
+std::optional<std::chrono::milliseconds> TransferBudgetReader::remaining() const {
+    return remainingTransferBudget();
+}
+
+void TransferBudgetReader::extend(std::chrono::steady_clock::duration waited) const {
+    extendTransferBudget(waited);
+}
+
 }  // namespace base

@@ -25,4 +25,14 @@ std::optional<std::chrono::milliseconds> remainingTransferBudget();
 // Time spent waiting for the person at the screen is not the network's.
 void extendTransferBudget(std::chrono::steady_clock::duration waited);
 
+// The two calls above for requests made by a shared library's copy of this
+// code: virtual, so that they read the budget of the program that made the
+// object, where the scope was opened.
+class TransferBudgetReader {
+  public:
+    virtual ~TransferBudgetReader() = default;
+    virtual std::optional<std::chrono::milliseconds> remaining() const;
+    virtual void extend(std::chrono::steady_clock::duration waited) const;
+};
+
 }  // namespace base
