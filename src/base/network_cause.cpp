@@ -20,6 +20,11 @@ bool unreachable(long osError) {
 
 }  // namespace
 
+bool proxyAskedToSignIn(CURL* handle, bool throughProxy) {
+    return throughProxy && (info(handle, CURLINFO_HTTP_CONNECTCODE) == kProxySignInStatus ||
+                            info(handle, CURLINFO_RESPONSE_CODE) == kProxySignInStatus);
+}
+
 std::string describeForLog(const NetworkFailure& failure) {
     switch (failure.cause) {
         case NetworkCause::None:
@@ -46,10 +51,10 @@ std::string describeForLog(const NetworkFailure& failure) {
 
 NetworkFailure classifyTransfer(CURL* handle, CURLcode code, bool throughProxy,
                                 const std::string& refusedIssuer) {
+    if (proxyAskedToSignIn(handle, throughProxy))
+        return {NetworkCause::ProxySignIn, kProxySignInStatus, ""};
     const long connectStatus = info(handle, CURLINFO_HTTP_CONNECTCODE);
     const long status = info(handle, CURLINFO_RESPONSE_CODE);
-    if (connectStatus == kProxySignInStatus || (throughProxy && status == kProxySignInStatus))
-        return {NetworkCause::ProxySignIn, kProxySignInStatus, ""};
     if (connectStatus >= kFirstErrorStatus) return {NetworkCause::ProxyRefused, connectStatus, ""};
     if (code == CURLE_OK || code == CURLE_WRITE_ERROR || code == CURLE_HTTP_RETURNED_ERROR) {
         // A body refused by its reader is the server's fault only when it was an error page.

@@ -32,6 +32,10 @@ std::string describeForLog(const NetworkFailure& failure);
 
 namespace base {
 
+// Whether the proxy of a finished transfer asked to sign in: a 407 to the
+// tunnel's CONNECT or, through a proxy, to the request itself.
+bool proxyAskedToSignIn(CURL* handle, bool throughProxy);
+
 // The cause of a finished transfer on handle; None when it succeeded with a
 // status below 400. throughProxy: the transfer went through a proxy.
 NetworkFailure classifyTransfer(CURL* handle, CURLcode code, bool throughProxy,

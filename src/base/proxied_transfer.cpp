@@ -10,26 +10,16 @@
 namespace base {
 namespace {
 
-constexpr long kProxySignInStatus = 407;
 // Each round waits for the person at the screen; this bounds a prompt that
 // keeps answering.
 constexpr int kMaxSignInRounds = 10;
 
-long info(CURL* handle, CURLINFO what) {
-    long value = 0;
-    curl_easy_getinfo(handle, what, &value);
-    return value;
-}
-
-bool proxyAskedToSignIn(CURL* handle, bool throughProxy) {
-    return throughProxy && (info(handle, CURLINFO_HTTP_CONNECTCODE) == kProxySignInStatus ||
-                            info(handle, CURLINFO_RESPONSE_CODE) == kProxySignInStatus);
-}
-
 // Only a proxy that could not be reached makes the next one worth trying.
 bool proxyUnreachable(CURLcode code, CURL* handle) {
+    long connectStatus = 0;
+    curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
     return code == CURLE_COULDNT_RESOLVE_PROXY ||
-           (code == CURLE_COULDNT_CONNECT && info(handle, CURLINFO_HTTP_CONNECTCODE) == 0);
+           (code == CURLE_COULDNT_CONNECT && connectStatus == 0);
 }
 
 bool carriesCredentials(const std::string& proxy) {

@@ -6,17 +6,11 @@
 #include <optional>
 #include <string>
 
+#include "support/fake_environment.h"
+
 namespace {
 
 using Variables = std::map<std::string, std::string>;
-
-platform::EnvironmentLookup lookupIn(const Variables& variables) {
-    return [variables](const std::string& name) -> std::optional<std::string> {
-        const auto found = variables.find(name);
-        if (found == variables.end()) return std::nullopt;
-        return found->second;
-    };
-}
 
 struct EnvironmentCase {
     const char* name;
@@ -32,7 +26,7 @@ class ProxyFromEnvironment : public testing::TestWithParam<EnvironmentCase> {};
 
 TEST_P(ProxyFromEnvironment, FollowsLibcurlsSpellings) {
     const EnvironmentCase& c = GetParam();
-    const auto chosen = base::proxyFromEnvironment(c.scheme, c.host, lookupIn(c.variables));
+    const auto chosen = base::proxyFromEnvironment(c.scheme, c.host, testsupport::fakeEnvironment(c.variables));
     if (c.proxy == nullptr) {
         EXPECT_FALSE(chosen) << chosen->proxy;
         return;

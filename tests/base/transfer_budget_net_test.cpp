@@ -8,6 +8,7 @@
 #include "base/transfer_budget.h"
 #include "base/transfer_handle.h"
 #include "support/dead_ends.h"
+#include "support/fake_environment.h"
 #include "support/proxy_services.h"
 
 namespace {
@@ -21,7 +22,7 @@ CURLcode requestWithoutALimit(const testsupport::SilentProxy& silent) {
     const std::string address = silent.address() + "/config.xml";
     curl_easy_setopt(handle.get(), CURLOPT_URL, address.c_str());
     return base::performProxied(handle.get(), address,
-                                testsupport::proxyServicesFor(testsupport::variables({})));
+                                testsupport::proxyServicesFor(testsupport::fakeEnvironment({})));
 }
 
 TEST(TransferBudget, ASpentBudgetMakesNoRequest) {

@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "demo_product/entry_keys.h"
-#include "demo_product/fake_environment.h"
+#include "support/fake_environment.h"
 #include "support/file_text.h"
 #include "support/program_process.h"
 #include "support/temp_dir.h"
@@ -16,7 +16,7 @@
 namespace {
 namespace fs = std::filesystem;
 using demoproducttest::entryKeys;
-using demoproducttest::fakeEnvironment;
+using testsupport::fakeEnvironment;
 using testsupport::fileText;
 
 TEST(DesktopEntry, ExecArgumentIsQuotedAndEscaped) {

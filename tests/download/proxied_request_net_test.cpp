@@ -17,6 +17,7 @@
 #include "download/libcurl_tool.h"
 #include "support/dead_ends.h"
 #include "support/loopback_server.h"
+#include "support/fake_environment.h"
 #include "support/proxy_services.h"
 #include "support/scripted_prompt.h"
 #include "support/squid_proxy.h"
@@ -79,7 +80,7 @@ TEST_P(ThroughSquid, EndsWithTheBytesOrTheCause) {
 
     DownloadLimits limits;
     limits.requestTimeout = 10s;
-    limits.proxies = testsupport::proxyServicesFor(testsupport::variables({{c.variable, proxy}}));
+    limits.proxies = testsupport::proxyServicesFor(testsupport::fakeEnvironment({{c.variable, proxy}}));
     limits.proxies.signIn->setPrompt(&prompt);
     CLibcurlTool tool(limits);
     std::string address = origin.proxied();
@@ -137,7 +138,7 @@ TEST(ProxiedRequest, NoProxyNamesGoDirect) {
     if (!squid.failure().empty()) GTEST_SKIP() << squid.failure();
     Origin origin;
     DownloadLimits limits;
-    limits.proxies = testsupport::proxyServicesFor(testsupport::variables(
+    limits.proxies = testsupport::proxyServicesFor(testsupport::fakeEnvironment(
         {{"http_proxy", squid.address()}, {"no_proxy", SquidProxy::kHost}}));
     CLibcurlTool tool(limits);
     std::string page;
@@ -158,7 +159,7 @@ TEST(ProxiedRequest, DeadProxiesNameTheirCause) {
         DownloadLimits limits;
         limits.requestTimeout = 1500ms;
         limits.proxies =
-            testsupport::proxyServicesFor(testsupport::variables({{"http_proxy", c.proxy}}));
+            testsupport::proxyServicesFor(testsupport::fakeEnvironment({{"http_proxy", c.proxy}}));
         CLibcurlTool tool(limits);
         std::string page;
         EXPECT_NE(tool.fetchPage("http://services.example/page", page), CURLE_OK);
@@ -177,7 +178,7 @@ TEST(ProxiedRequest, TheProbeReadsThePackagesLengthNotTheSignInAnswers) {
         DownloadEnvironment environment;
         environment.report = [](const UsageEvent&) {};
         environment.limits.proxies =
-            testsupport::proxyServicesFor(testsupport::variables({{"http_proxy", squid.address()}}));
+            testsupport::proxyServicesFor(testsupport::fakeEnvironment({{"http_proxy", squid.address()}}));
         environment.limits.proxies.signIn->setPrompt(&prompt);
         CDownloadTaskManager manager(origin.proxied(), "/tmp/unused.bin", "/nonexistent/unused.xml",
                                      environment);
@@ -210,7 +211,7 @@ TEST(ProxiedRequest, AListIsTriedInOrderPastProxiesThatCannotBeReached) {
     auto resolver = std::make_shared<ListResolver>(
         std::vector<std::string>{closed.address(), squid.address(), ""});
     DownloadLimits limits;
-    limits.proxies = testsupport::proxyServicesFor(testsupport::variables({}));
+    limits.proxies = testsupport::proxyServicesFor(testsupport::fakeEnvironment({}));
     limits.proxies.resolver = resolver;
     CLibcurlTool tool(limits);
     std::string page;

@@ -19,6 +19,7 @@
 #include "support/event_recorder.h"
 #include "support/file_text.h"
 #include "support/log_lines.h"
+#include "support/fake_environment.h"
 #include "support/proxy_services.h"
 #include "support/temp_dir.h"
 
@@ -200,7 +201,7 @@ using Event = UsageEvent;
 struct ProbeFixture {
     std::vector<Event> events;
     std::mutex eventsMutex;
-    base::ProxyServices proxies = testsupport::proxyServicesFor(testsupport::variables({}));
+    base::ProxyServices proxies = testsupport::proxyServicesFor(testsupport::fakeEnvironment({}));
 
     CDownloadTaskManager manager(const std::string& url) {
         DownloadEnvironment env;
@@ -312,7 +313,7 @@ TEST(ContentLengthProbe, AProxyRefusingTheTunnelGivesNoLengthAndNoCdnValues) {
     RawServer proxy(rawAnswer("HTTP/1.1 407 Proxy Authentication Required", headers,
                               std::string(3051, 'p')));
     ProbeFixture f;
-    f.proxies = testsupport::proxyServicesFor(testsupport::variables({{"https_proxy", proxy.url("")}}));
+    f.proxies = testsupport::proxyServicesFor(testsupport::fakeEnvironment({{"https_proxy", proxy.url("")}}));
     // Never resolved here: the proxy is asked for the host.
     auto manager = f.manager("https://packages.example/pkg.bin");
     int code = CURLE_OK;

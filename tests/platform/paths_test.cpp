@@ -4,18 +4,13 @@
 
 #include <map>
 
+#include "support/fake_environment.h"
 #include "support/temp_dir.h"
 
 namespace {
 namespace fs = std::filesystem;
 
-platform::EnvironmentLookup fakeEnvironment(std::map<std::string, std::string> values) {
-    return [values = std::move(values)](const std::string& name) -> std::optional<std::string> {
-        const auto it = values.find(name);
-        if (it == values.end()) return std::nullopt;
-        return it->second;
-    };
-}
+using testsupport::fakeEnvironment;
 
 TEST(UserFolders, XdgVariablesWinOverHome) {
     const platform::UserFolders folders(fakeEnvironment({{"HOME", "/home/ann"},

@@ -3,22 +3,11 @@
 #pragma once
 
 #include <chrono>
-#include <map>
 #include <memory>
-#include <optional>
-#include <string>
 
 #include "base/proxy_services.h"
 
 namespace testsupport {
-
-inline platform::EnvironmentLookup variables(std::map<std::string, std::string> values) {
-    return [values = std::move(values)](const std::string& name) -> std::optional<std::string> {
-        const auto found = values.find(name);
-        if (found == values.end()) return std::nullopt;
-        return found->second;
-    };
-}
 
 // Without variables the desktop's settings decide, through libproxy.
 inline base::ProxyServices proxyServicesFor(platform::EnvironmentLookup environment) {

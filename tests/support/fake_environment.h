@@ -6,7 +6,7 @@
 
 #include "platform/environment.h"
 
-namespace demoproducttest {
+namespace testsupport {
 
 inline platform::EnvironmentLookup fakeEnvironment(std::map<std::string, std::string> values) {
     return [values = std::move(values)](const std::string& name) -> std::optional<std::string> {
@@ -16,4 +16,4 @@ inline platform::EnvironmentLookup fakeEnvironment(std::map<std::string, std::st
     };
 }
 
-}  // namespace demoproducttest
+}  // namespace testsupport
