@@ -34,11 +34,20 @@ std::string proxyHost(const std::string& proxy) {
     return parts ? parts->host + ":" + parts->port : proxy;
 }
 
-void useCredentials(CURL* handle, const std::optional<ProxyCredentials>& credentials) {
+// The account to sign in with, by the schemes the proxy offered last.
+void signInWith(CURL* handle, const std::string& host, const ProxySignIn& signIn,
+                const std::optional<ProxyCredentials>& credentials) {
+    curl_easy_setopt(handle, CURLOPT_PROXYAUTH, signIn.schemes(host));
     curl_easy_setopt(handle, CURLOPT_PROXYUSERNAME,
                      credentials ? credentials->user.c_str() : nullptr);
     curl_easy_setopt(handle, CURLOPT_PROXYPASSWORD,
                      credentials ? credentials->password.c_str() : nullptr);
+}
+
+void noteOfferedSchemes(CURL* handle, const std::string& host, ProxySignIn& signIn) {
+    long offered = 0;
+    curl_easy_getinfo(handle, CURLINFO_PROXYAUTH_AVAIL, &offered);
+    signIn.noteSchemes(host, static_cast<unsigned long>(offered));
 }
 
 CURLcode performWithinBudget(CURL* handle, const TransferBudgetReader& budget) {
@@ -56,13 +65,17 @@ CURLcode performThrough(CURL* handle, const std::string& proxy, const ProxyServi
     const bool throughProxy = !proxy.empty();
     curl_easy_setopt(handle, CURLOPT_PROXY, proxy.c_str());
     if (!throughProxy) return performWithinBudget(handle, *services.budget);
-    curl_easy_setopt(handle, CURLOPT_PROXYAUTH, CURLAUTH_ANY);
     const std::string host = proxyHost(proxy);
     const bool ownCredentials = carriesCredentials(proxy);
     std::optional<ProxyCredentials> tried =
         ownCredentials ? std::nullopt : services.signIn->known(host);
-    if (!ownCredentials) useCredentials(handle, tried);
+    if (ownCredentials) {
+        curl_easy_setopt(handle, CURLOPT_PROXYAUTH, services.signIn->schemes(host));
+    } else {
+        signInWith(handle, host, *services.signIn, tried);
+    }
     CURLcode code = performWithinBudget(handle, *services.budget);
+    noteOfferedSchemes(handle, host, *services.signIn);
     for (int round = 0; round < kMaxSignInRounds && !ownCredentials &&
                         proxyAskedToSignIn(handle, throughProxy);
          ++round) {
@@ -71,9 +84,10 @@ CURLcode performThrough(CURL* handle, const std::string& proxy, const ProxyServi
         services.budget->extend(std::chrono::steady_clock::now() - started);
         if (!next) break;
         tried = next;
-        useCredentials(handle, tried);
+        signInWith(handle, host, *services.signIn, tried);
         if (restart) restart();
         code = performWithinBudget(handle, *services.budget);
+        noteOfferedSchemes(handle, host, *services.signIn);
     }
     return code;
 }

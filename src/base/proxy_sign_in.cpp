@@ -1,5 +1,7 @@
 #include "base/proxy_sign_in.h"
 
+#include <curl/curl.h>
+
 namespace base {
 
 void ProxySignIn::setPrompt(ProxySignInPrompt* prompt) {
@@ -49,6 +51,18 @@ std::optional<ProxyCredentials> ProxySignIn::afterRefusal(
     lock.unlock();
     prompt->questionClosed();
     return answer;
+}
+
+unsigned long ProxySignIn::schemes(const std::string& proxyHost) const {
+    std::lock_guard lock(m_mutex);
+    const auto found = m_schemes.find(proxyHost);
+    return found == m_schemes.end() ? CURLAUTH_ANY : found->second;
+}
+
+void ProxySignIn::noteSchemes(const std::string& proxyHost, unsigned long offered) {
+    if (offered == 0) return;
+    std::lock_guard lock(m_mutex);
+    m_schemes[proxyHost] = offered;
 }
 
 bool ProxySignIn::waiting() const {

@@ -56,6 +56,12 @@ class ProxySignIn {
     std::optional<ProxyCredentials> afterRefusal(const std::string& proxyHost,
                                                  const std::optional<ProxyCredentials>& tried);
 
+    // The sign-in schemes the proxy offered (a CURLAUTH mask), so that later
+    // requests sign in at once instead of being refused first; any scheme
+    // until the proxy has said.
+    unsigned long schemes(const std::string& proxyHost) const;
+    void noteSchemes(const std::string& proxyHost, unsigned long offered);
+
     // True while some request waits for the person to answer.
     bool waiting() const;
 
@@ -68,6 +74,7 @@ class ProxySignIn {
     ProxySignInPrompt* m_prompt = nullptr;
     std::map<std::string, ProxyCredentials> m_credentials;
     std::map<std::string, bool> m_cancelled;
+    std::map<std::string, unsigned long> m_schemes;
     bool m_asking = false;
 };
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -165,6 +166,32 @@ TEST(ProxiedRequest, DeadProxiesNameTheirCause) {
         EXPECT_NE(tool.fetchPage("http://services.example/page", page), CURLE_OK);
         EXPECT_EQ(limits.proxies.journal->lastFailure().cause, c.cause);
     }
+}
+
+// Once the proxy has named its scheme, later requests sign in at once: one
+// refusal for the run, not one per request.
+TEST(ProxiedRequest, ABasicProxyRefusesOnlyTheFirstRequest) {
+    SquidProxy squid(Mode::Basic);
+    if (!squid.failure().empty()) GTEST_SKIP() << squid.failure();
+    Origin origin;
+    testsupport::ScriptedPrompt prompt({base::ProxyCredentials{squid.user(), squid.password()}});
+    DownloadLimits limits;
+    limits.proxies =
+        testsupport::proxyServicesFor(testsupport::fakeEnvironment({{"http_proxy", squid.address()}}));
+    limits.proxies.signIn->setPrompt(&prompt);
+    constexpr int kRequests = 3;
+    for (int i = 0; i < kRequests; ++i) {
+        CLibcurlTool tool(limits);
+        std::string page;
+        EXPECT_EQ(tool.fetchPage(origin.proxied(), page), CURLE_OK);
+        EXPECT_EQ(page, kBody);
+    }
+    const auto log = squid.accessLog();
+    const auto refused = std::count_if(log.begin(), log.end(), [](const std::string& line) {
+        return line.find(" 407 ") != std::string::npos;
+    });
+    EXPECT_EQ(refused, 1) << testing::PrintToString(log);
+    EXPECT_EQ(prompt.asked().size(), 1u);
 }
 
 // Signing in sends the proxy's 407 answers before the one asked for; the
