@@ -21,12 +21,24 @@ namespace {
 // A service that does not stop is left to itself after this.
 constexpr auto kServiceStopLimit = std::chrono::seconds(30);
 
+// The download's requests note their causes apart from the statistics' and
+// the landing page's: the box after a failed download names the download's.
+const base::ProxyServices& downloadProxies() {
+    static const auto* services = [] {
+        auto* own = new base::ProxyServices(base::ProxyServices::program());
+        own->journal = std::make_shared<base::NetworkJournal>();
+        return own;
+    }();
+    return *services;
+}
+
 install::RunServices processRunServices(const std::shared_ptr<const skin::SkinPackage>& skin) {
     install::RunServices run;
     run.report = reporterSink();
     run.download = [report = run.report](const std::string& address, const std::string& path,
                                          IProgressReceiver& progress) {
         DownloadEnvironment environment = DownloadEnvironment::program();
+        environment.limits.proxies = downloadProxies();
         environment.report = report;
         environment.progress = &progress;
         return CDownLoadImpl::SuperDownloadFile(address, path, environment);
@@ -55,11 +67,11 @@ install::RunServices processRunServices(const std::shared_ptr<const skin::SkinPa
     };
     run.logProxyConfig = [] { GetIEProxyConfig(); };
     run.beginNetworkAttempt = [] {
-        const auto& network = base::ProxyServices::program();
-        network.signIn->allowAskingAgain();
-        network.journal->forgetFailure();
+        base::ProxyServices::program().signIn->allowAskingAgain();
+        base::ProxyServices::program().journal->beginAttempt();
+        downloadProxies().journal->beginAttempt();
     };
-    run.lastNetworkFailure = [] { return base::ProxyServices::program().journal->lastFailure(); };
+    run.lastNetworkFailure = [] { return downloadProxies().journal->lastFailure(); };
     run.languageText = [skin](const std::string& group, const std::string& key, int language) {
         return skin ? install::languageText(*skin, group, key, language) : std::string();
     };

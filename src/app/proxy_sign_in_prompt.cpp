@@ -105,11 +105,13 @@ std::optional<base::ProxyCredentials> ProxySignInPrompt::askHere(const std::stri
 
 bool ProxySignInPrompt::waitHere(const std::function<bool()>& answered) {
     if (!onUiThread()) return false;
+    const QPointer<QEventLoop> outer = m_waitLoop;
     while (!answered() && !m_waiting->isCancelled()) {
         QEventLoop loop;
         m_waitLoop = &loop;
         loop.exec();
     }
+    m_waitLoop = outer;
     return true;
 }
 

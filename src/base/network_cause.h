@@ -28,10 +28,6 @@ struct NetworkFailure {
 // "the server answered an error (503)".
 std::string describeForLog(const NetworkFailure& failure);
 
-}  // namespace base
-
-namespace base {
-
 // Whether the proxy of a finished transfer asked to sign in: a 407 to the
 // tunnel's CONNECT or, through a proxy, to the request itself.
 bool proxyAskedToSignIn(CURL* handle, bool throughProxy);

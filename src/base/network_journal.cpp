@@ -50,8 +50,9 @@ NetworkFailure NetworkJournal::lastFailure() const {
     return m_last;
 }
 
-void NetworkJournal::forgetFailure() {
+void NetworkJournal::beginAttempt() {
     std::lock_guard lock(m_mutex);
+    m_loggedHosts.clear();
     m_last = NetworkFailure{};
     m_lastLogged.clear();
 }

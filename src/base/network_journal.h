@@ -12,13 +12,18 @@
 
 namespace base {
 
+// Virtual, so that a shared library's copy of the request code logs through
+// the program that made the journal, whose log is set up.
 class NetworkJournal {
   public:
-    void noteUse(const std::string& address, const std::string& proxy, const ProxyChoice& choice);
-    void noteFailure(const std::string& address, const NetworkFailure& failure);
-    NetworkFailure lastFailure() const;
-    // A new attempt of the run starts without the old cause.
-    void forgetFailure();
+    virtual ~NetworkJournal() = default;
+    virtual void noteUse(const std::string& address, const std::string& proxy,
+                         const ProxyChoice& choice);
+    virtual void noteFailure(const std::string& address, const NetworkFailure& failure);
+    virtual NetworkFailure lastFailure() const;
+    // A new attempt of the run starts without the old cause, and its log
+    // names each host's proxy again.
+    virtual void beginAttempt();
 
   private:
     mutable std::mutex m_mutex;

@@ -14,19 +14,17 @@ namespace {
 // keeps answering.
 constexpr int kMaxSignInRounds = 10;
 
-// Only a proxy that could not be reached makes the next one worth trying.
+// Only a proxy that could not be reached makes the next one worth trying:
+// its name unknown, its port closed, or (behind a firewall that drops) no
+// connection before the time limit.
 bool proxyUnreachable(CURLcode code, CURL* handle) {
     long connectStatus = 0;
+    curl_off_t connected = 0;
     curl_easy_getinfo(handle, CURLINFO_HTTP_CONNECTCODE, &connectStatus);
+    curl_easy_getinfo(handle, CURLINFO_CONNECT_TIME_T, &connected);
     return code == CURLE_COULDNT_RESOLVE_PROXY ||
-           (code == CURLE_COULDNT_CONNECT && connectStatus == 0);
-}
-
-bool carriesCredentials(const std::string& proxy) {
-    const auto schemeEnd = proxy.find("://");
-    const auto start = schemeEnd == std::string::npos ? 0 : schemeEnd + 3;
-    const auto at = proxy.find('@', start);
-    return at != std::string::npos && at < proxy.find_first_of("/?#", start);
+           (code == CURLE_COULDNT_CONNECT && connectStatus == 0) ||
+           (code == CURLE_OPERATION_TIMEDOUT && connected == 0);
 }
 
 std::string proxyHost(const std::string& proxy) {
@@ -64,9 +62,12 @@ CURLcode performThrough(CURL* handle, const std::string& proxy, const ProxyServi
                         const std::function<void()>& restart) {
     const bool throughProxy = !proxy.empty();
     curl_easy_setopt(handle, CURLOPT_PROXY, proxy.c_str());
+    // The resolver has applied no_proxy already; libcurl would read it again
+    // and bypass a desktop's proxy the log names.
+    curl_easy_setopt(handle, CURLOPT_NOPROXY, "");
     if (!throughProxy) return performWithinBudget(handle, *services.budget);
     const std::string host = proxyHost(proxy);
-    const bool ownCredentials = carriesCredentials(proxy);
+    const bool ownCredentials = proxyCarriesAccount(proxy);
     std::optional<ProxyCredentials> tried =
         ownCredentials ? std::nullopt : services.signIn->known(host);
     if (ownCredentials) {
@@ -106,7 +107,7 @@ CURLcode performProxied(CURL* handle, const std::string& address, const ProxySer
         if (used.empty() || !proxyUnreachable(code, handle)) break;
     }
     const NetworkFailure failure = classifyTransfer(handle, code, !used.empty(), refusedIssuer());
-    if (failure.cause == NetworkCause::None || failure.cause == NetworkCause::ServerError) {
+    if (code == CURLE_OK || failure.cause == NetworkCause::ServerError) {
         services.resolver->worked(address, used);
         services.journal->noteUse(address, used, choice);
     }

@@ -74,15 +74,16 @@ bool exemptedByNoProxy(const std::string& noProxy, const std::string& host) {
 std::optional<EnvironmentProxy> proxyFromEnvironment(const std::string& scheme,
                                                      const std::string& host,
                                                      const platform::EnvironmentLookup& env) {
-    const bool anySet = std::any_of(kProxyVariables.begin(), kProxyVariables.end(),
-                                    [&env](const char* name) { return setValue(env, name); });
-    if (!anySet) return std::nullopt;
+    // no_proxy holds for the desktop's proxies as well.
     for (const char* name : {"no_proxy", "NO_PROXY"}) {
         const auto list = setValue(env, name);
         if (!list) continue;
         if (exemptedByNoProxy(*list, host)) return EnvironmentProxy{"", name};
         break;
     }
+    const bool anySet = std::any_of(kProxyVariables.begin(), kProxyVariables.end(),
+                                    [&env](const char* name) { return setValue(env, name); });
+    if (!anySet) return std::nullopt;
     const std::string lower = lowered(scheme) + "_proxy";
     std::vector<std::string> names{lower};
     // libcurl leaves "HTTP_PROXY" alone: CGI programs get it from a request header.

@@ -18,8 +18,8 @@ struct EnvironmentProxy {
     std::string variable;
 };
 
-// Nothing when no proxy variable is set at all, so that the desktop's
-// settings decide.
+// Nothing when no proxy variable is set at all and no_proxy does not exempt
+// the host, so that the desktop's settings decide.
 std::optional<EnvironmentProxy> proxyFromEnvironment(const std::string& scheme,
                                                      const std::string& host,
                                                      const platform::EnvironmentLookup& env);

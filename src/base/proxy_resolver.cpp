@@ -96,15 +96,32 @@ std::optional<std::string> curlProxyFromLibproxy(const std::string& proxy) {
     return std::nullopt;
 }
 
+namespace {
+
+// Where the account of "scheme://user:secret@host:port" ends: the last '@',
+// since a password may hold '/', '?' or '#' unescaped.
+std::optional<std::size_t> accountEnd(const std::string& proxy) {
+    const auto at = proxy.rfind('@');
+    if (at == std::string::npos) return std::nullopt;
+    return at;
+}
+
+std::size_t authorityStart(const std::string& proxy) {
+    const auto schemeEnd = proxy.find("://");
+    return schemeEnd == std::string::npos ? 0 : schemeEnd + 3;
+}
+
+}  // namespace
+
+bool proxyCarriesAccount(const std::string& proxy) {
+    const auto end = accountEnd(proxy);
+    return end && *end >= authorityStart(proxy);
+}
+
 std::string proxyForLog(const std::string& proxy) {
     if (proxy.empty()) return "direct";
-    const auto schemeEnd = proxy.find("://");
-    const auto authorityStart = schemeEnd == std::string::npos ? 0 : schemeEnd + 3;
-    const auto authorityEnd = proxy.find_first_of("/?#", authorityStart);
-    const auto at =
-        proxy.rfind('@', authorityEnd == std::string::npos ? proxy.size() : authorityEnd);
-    if (at == std::string::npos || at < authorityStart) return proxy;
-    return proxy.substr(0, authorityStart) + proxy.substr(at + 1);
+    if (!proxyCarriesAccount(proxy)) return proxy;
+    return proxy.substr(0, authorityStart(proxy)) + proxy.substr(*accountEnd(proxy) + 1);
 }
 
 SystemProxyResolver::SystemProxyResolver(platform::EnvironmentLookup env,
@@ -120,6 +137,8 @@ ProxyChoice SystemProxyResolver::resolve(const std::string& address) {
         if (const auto found = m_cache.find(key); found != m_cache.end()) return found->second;
     }
     ProxyChoice choice = choose(address, parts->scheme, parts->host);
+    // A desktop that did not answer in time may answer the next request.
+    if (choice.source == ProxySource::None) return choice;
     std::lock_guard lock(m_mutex);
     return m_cache.try_emplace(key, std::move(choice)).first->second;
 }

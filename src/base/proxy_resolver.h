@@ -89,6 +89,9 @@ class SystemProxyResolver : public ProxyResolver {
 // is SOCKS5; nothing for what libcurl cannot use.
 std::optional<std::string> curlProxyFromLibproxy(const std::string& proxy);
 
+// Whether a proxy address carries an account ("http://user:secret@host:3128").
+bool proxyCarriesAccount(const std::string& proxy);
+
 // "http://user:secret@host:3128" -> "http://host:3128"; "" -> "direct".
 std::string proxyForLog(const std::string& proxy);
 

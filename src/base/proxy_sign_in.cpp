@@ -33,7 +33,7 @@ std::optional<ProxyCredentials> ProxySignIn::afterRefusal(
     const auto stored = m_credentials.find(proxyHost);
     if (stored != m_credentials.end() && (!tried || !(stored->second == *tried)))
         return stored->second;
-    if (m_prompt == nullptr || m_cancelled[proxyHost]) return std::nullopt;
+    if (m_prompt == nullptr || m_cancelled.count(proxyHost) > 0) return std::nullopt;
     m_asking = true;
     ProxySignInPrompt* prompt = m_prompt;
     lock.unlock();
@@ -45,7 +45,7 @@ std::optional<ProxyCredentials> ProxySignIn::afterRefusal(
         m_credentials[proxyHost] = *answer;
     } else {
         m_credentials.erase(proxyHost);
-        m_cancelled[proxyHost] = true;
+        m_cancelled.insert(proxyHost);
     }
     m_answered.notify_all();
     lock.unlock();

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace base {
@@ -73,7 +74,7 @@ class ProxySignIn {
     std::condition_variable m_answered;
     ProxySignInPrompt* m_prompt = nullptr;
     std::map<std::string, ProxyCredentials> m_credentials;
-    std::map<std::string, bool> m_cancelled;
+    std::set<std::string> m_cancelled;
     std::map<std::string, unsigned long> m_schemes;
     bool m_asking = false;
 };

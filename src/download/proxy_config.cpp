@@ -2,31 +2,32 @@
 
 #include <easylogging++.h>
 
-#include <initializer_list>
 #include <string>
 
+#include "base/proxy_environment.h"
 #include "base/proxy_resolver.h"
 
 namespace {
 
-std::string firstSet(const platform::EnvironmentLookup& env, std::initializer_list<const char*> names) {
-    for (const char* name : names) {
-        const auto value = env(name);
-        if (value && !value->empty()) return *value;
+// The environment's proxy for a scheme by libcurl's rules, without account.
+std::string environmentProxy(const char* scheme, const platform::EnvironmentLookup& env) {
+    const auto chosen = base::proxyFromEnvironment(scheme, "", env);
+    return chosen && !chosen->proxy.empty() ? base::proxyForLog(chosen->proxy) : std::string();
+}
+
+std::string noProxyList(const platform::EnvironmentLookup& env) {
+    for (const char* name : {"no_proxy", "NO_PROXY"}) {
+        if (const auto list = env(name); list && !list->empty()) return *list;
     }
     return {};
 }
 
-std::string shown(const std::string& proxy) { return proxy.empty() ? proxy : base::proxyForLog(proxy); }
-
 }  // namespace
 
 void GetIEProxyConfig(const platform::EnvironmentLookup& env) {
-    // The spellings libcurl honours: "HTTP_PROXY" is not one of them.
-    const std::string http = shown(firstSet(env, {"http_proxy", "all_proxy", "ALL_PROXY"}));
-    const std::string https =
-        shown(firstSet(env, {"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"}));
-    const std::string bypass = firstSet(env, {"no_proxy", "NO_PROXY"});
+    const std::string http = environmentProxy("http", env);
+    const std::string https = environmentProxy("https", env);
+    const std::string bypass = noProxyList(env);
     // Reading the environment cannot fail. Each request's own proxy, from
     // the environment or the desktop, is logged when the request is made.
     LOG(INFO) << " Get proxy: " << 1 << ", " << 0;

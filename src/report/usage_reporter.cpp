@@ -13,6 +13,7 @@
 namespace {
 
 constexpr auto kQueueLockWait = std::chrono::milliseconds(200);
+constexpr auto kCallerSendWait = std::chrono::seconds(3);
 constexpr const char* kAppName = "Downloader";
 
 }  // namespace
@@ -34,7 +35,7 @@ struct CUsageReporter::State {
     report::ProductFacts product;  // guarded by productLock
 
     // One send at a time on the client, from the sender or a caller.
-    std::mutex sendLock;
+    base::TimedLock sendLock;
 
     std::promise<void> senderDone;
 
@@ -44,8 +45,19 @@ struct CUsageReporter::State {
     }
 
     int send(const UsageEvent& event) {
+        std::unique_lock lock(sendLock);
+        return sendLocked(event);
+    }
+
+    // A caller (the window, on its way out) gives up after a while: the
+    // sender may be waiting for the window to answer a proxy's sign-in box.
+    int sendFromCaller(const UsageEvent& event) {
+        std::unique_lock lock(sendLock, kCallerSendWait);
+        return lock.owns_lock() ? sendLocked(event) : -1;
+    }
+
+    int sendLocked(const UsageEvent& event) {
         const std::string dimensions = customDimensions();
-        std::lock_guard lock(sendLock);
         return client->SendEvent(options.trackingId.c_str(), kAppName,
                                  options.facts.version.c_str(), event.category.c_str(),
                                  event.action.c_str(), event.label.c_str(), dimensions.c_str());
@@ -125,7 +137,7 @@ int CUsageReporter::Report(const std::string& category, const std::string& actio
         return 0;
     }
     if (!m_state->client) return -1;
-    return m_state->send(event);
+    return m_state->sendFromCaller(event);
 }
 
 void CUsageReporter::SetProductInfo(std::int32_t siteId, const std::string& productName,

@@ -102,6 +102,8 @@ CURLcode HttpPostClient::perform(const std::string& url, const std::string& head
     if (const CURLcode r = logged(curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str()),
                                   "Failed to set CURLOPT_POSTFIELDS [%d]\n"))
         return r;
+    // A transfer budget may have cut the limit for an earlier request.
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT, kTransferTimeoutSeconds);
     CURLcode result = base::performProxied(handle, url, base::ProxyServices::program(),
                                            [this] { m_body.clear(); });
     if (result == CURLE_OK) {

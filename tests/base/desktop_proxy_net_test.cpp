@@ -82,6 +82,24 @@ TEST(DesktopProxy, APacFileGivesAListTriedInOrder) {
               (Lines{"desktop http://127.0.0.1:3998,-", "desktop -"}));
 }
 
+TEST(ProxyAddress, AnAccountIsNeverShown) {
+    const struct {
+        const char* proxy;
+        bool account;
+        const char* shown;
+    } cases[] = {
+        {"http://proxy:3128", false, "http://proxy:3128"},
+        {"http://ann:s3cret@proxy:3128", true, "http://proxy:3128"},
+        {"http://ann:pa/ss?w#rd@proxy:3128", true, "http://proxy:3128"},
+        {"ann:s3cret@proxy:3128", true, "proxy:3128"},
+        {"", false, "direct"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(base::proxyCarriesAccount(c.proxy), c.account) << c.proxy;
+        EXPECT_EQ(base::proxyForLog(c.proxy), c.shown) << c.proxy;
+    }
+}
+
 TEST(LibproxyAnswers, BecomeLibcurlProxies) {
     const struct {
         const char* libproxy;

@@ -40,8 +40,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ProxyFromEnvironment,
     testing::Values(
         EnvironmentCase{"NothingSet", {}, "https", "a.example", nullptr, ""},
-        EnvironmentCase{"OnlyNoProxy", {{"no_proxy", "a.example"}}, "https", "a.example", nullptr,
-                        ""},
+        EnvironmentCase{"OnlyNoProxyExempts", {{"no_proxy", "a.example"}}, "https", "a.example", "",
+                        "no_proxy"},
+        EnvironmentCase{"OnlyNoProxyOfAnotherHost", {{"no_proxy", "b.example"}}, "https",
+                        "a.example", nullptr, ""},
         EnvironmentCase{"EmptyVariablesCountAsUnset", {{"http_proxy", " "}}, "http", "a.example",
                         nullptr, ""},
         EnvironmentCase{"HttpLowerCase", {{"http_proxy", "http://p:1"}}, "http", "a.example",

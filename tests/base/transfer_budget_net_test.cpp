@@ -8,7 +8,6 @@
 #include "base/transfer_budget.h"
 #include "base/transfer_handle.h"
 #include "support/dead_ends.h"
-#include "support/fake_environment.h"
 #include "support/proxy_services.h"
 
 namespace {
@@ -21,8 +20,7 @@ CURLcode requestWithoutALimit(const testsupport::SilentProxy& silent) {
     base::prepareTransfer(handle.get(), base::TlsTrust{});
     const std::string address = silent.address() + "/config.xml";
     curl_easy_setopt(handle.get(), CURLOPT_URL, address.c_str());
-    return base::performProxied(handle.get(), address,
-                                testsupport::proxyServicesFor(testsupport::fakeEnvironment({})));
+    return base::performProxied(handle.get(), address, testsupport::fixedProxyServices());
 }
 
 TEST(TransferBudget, ASpentBudgetMakesNoRequest) {

@@ -216,35 +216,19 @@ TEST(ProxiedRequest, TheProbeReadsThePackagesLengthNotTheSignInAnswers) {
     }
 }
 
-// A resolver answering a list, as a PAC file does.
-class ListResolver : public base::ProxyResolver {
-  public:
-    explicit ListResolver(std::vector<std::string> proxies) : m_proxies(std::move(proxies)) {}
-    base::ProxyChoice resolve(const std::string&) override {
-        return {m_proxies, base::ProxySource::Desktop, "desktop settings"};
-    }
-    void worked(const std::string&, const std::string& proxy) override { used.push_back(proxy); }
-    std::vector<std::string> used;
-
-  private:
-    std::vector<std::string> m_proxies;
-};
-
 TEST(ProxiedRequest, AListIsTriedInOrderPastProxiesThatCannotBeReached) {
     SquidProxy squid(Mode::Open);
     if (!squid.failure().empty()) GTEST_SKIP() << squid.failure();
     Origin origin;
     testsupport::ClosedPort closed;
-    auto resolver = std::make_shared<ListResolver>(
-        std::vector<std::string>{closed.address(), squid.address(), ""});
     DownloadLimits limits;
-    limits.proxies = testsupport::proxyServicesFor(testsupport::fakeEnvironment({}));
-    limits.proxies.resolver = resolver;
+    limits.proxies = testsupport::fixedProxyServices({closed.address(), squid.address(), ""});
+    auto& resolver = static_cast<testsupport::FixedResolver&>(*limits.proxies.resolver);
     CLibcurlTool tool(limits);
     std::string page;
     EXPECT_EQ(tool.fetchPage(origin.proxied(), page), CURLE_OK);
     EXPECT_EQ(page, kBody);
-    EXPECT_EQ(resolver->used, std::vector<std::string>{squid.address()});
+    EXPECT_EQ(resolver.used, std::vector<std::string>{squid.address()});
 }
 
 }  // namespace

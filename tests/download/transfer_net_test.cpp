@@ -201,7 +201,7 @@ using Event = UsageEvent;
 struct ProbeFixture {
     std::vector<Event> events;
     std::mutex eventsMutex;
-    base::ProxyServices proxies = testsupport::proxyServicesFor(testsupport::fakeEnvironment({}));
+    base::ProxyServices proxies = testsupport::fixedProxyServices();
 
     CDownloadTaskManager manager(const std::string& url) {
         DownloadEnvironment env;

@@ -4,10 +4,34 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/proxy_services.h"
 
 namespace testsupport {
+
+// A resolver that answers one list for every address, as a PAC file may,
+// and notes the proxies that worked.
+class FixedResolver : public base::ProxyResolver {
+  public:
+    explicit FixedResolver(std::vector<std::string> proxies) : m_proxies(std::move(proxies)) {}
+    base::ProxyChoice resolve(const std::string&) override {
+        return {m_proxies, base::ProxySource::Desktop, "desktop settings"};
+    }
+    void worked(const std::string&, const std::string& proxy) override { used.push_back(proxy); }
+    std::vector<std::string> used;
+
+  private:
+    std::vector<std::string> m_proxies;
+};
+
+// Services of a fixed list: no environment, no desktop asked.
+inline base::ProxyServices fixedProxyServices(std::vector<std::string> proxies = {""}) {
+    return base::ProxyServices{std::make_shared<FixedResolver>(std::move(proxies)),
+                               std::make_shared<base::ProxySignIn>(),
+                               std::make_shared<base::NetworkJournal>()};
+}
 
 // Without variables the desktop's settings decide, through libproxy.
 inline base::ProxyServices proxyServicesFor(platform::EnvironmentLookup environment) {
