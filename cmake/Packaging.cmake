@@ -72,9 +72,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # No library names the authorities every download and signature check needs.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS ca-certificates)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/src/weblog)
-# Fonts for the 20 languages, Wayland sessions, and opening web pages.
+# Fonts for the 20 languages, Wayland sessions, opening web pages, and the
+# proxies set in GNOME's or KDE's settings or as a PAC file.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "fonts-dejavu-core, fonts-wqy-microhei, fonts-noto-core, qt6-wayland, xdg-utils")
+    "fonts-dejavu-core, fonts-wqy-microhei, fonts-noto-core, qt6-wayland, xdg-utils, libproxy1-plugin-gsettings, libproxy1-plugin-kconfig, libproxy1-plugin-webkit")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
