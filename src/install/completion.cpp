@@ -190,7 +190,9 @@ int startTargetMainExe(const std::string& commandLine, const EventSink& report) 
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
     int error = 0;
-    if (!path.empty() && platform::ChildProcess::start(path, {}, folder, error)) return 0;
+    if (!path.empty() && platform::ChildProcess::start(
+                             path, {}, {.workFolder = folder, .standardOutput = -1}, error))
+        return 0;
     if (path.empty()) error = ENOENT;
     char text[64];
     std::snprintf(text, sizeof text, "CreateProcess failed (%d)", error);

@@ -63,7 +63,8 @@ InstallerOutcome runInstaller(const std::filesystem::path& program, const Instal
                               int maxSteps, std::chrono::milliseconds stepWait,
                               const std::function<void(float percent)>& showPercent) {
     InstallerOutcome outcome;
-    auto child = platform::ChildProcess::start(program, command.arguments, {}, outcome.startError);
+    auto child = platform::ChildProcess::start(program, command.arguments, platform::SpawnOptions{},
+                                               outcome.startError);
     if (!child) return outcome;
     float p = 0;
     for (;;) {

@@ -1,5 +1,6 @@
 #include "platform/child_process.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -15,7 +16,6 @@ extern char** environ;
 namespace platform {
 namespace {
 
-constexpr int kFirstForeignDescriptor = 3;
 // Without pidfds (kernels before 5.3) the end of a child is looked for this often.
 constexpr auto kPollStep = std::chrono::milliseconds(50);
 
@@ -28,19 +28,26 @@ class SpawnActions {
     SpawnActions(const SpawnActions&) = delete;
     SpawnActions& operator=(const SpawnActions&) = delete;
 
-    int prepare(const std::filesystem::path& workFolder, int standardOutput) {
+    // The descriptors given lie above kKeptDescriptor (HighDescriptor).
+    int prepare(const SpawnOptions& options) {
         if (!m_ok) return ENOMEM;
-        // Before the foreign descriptors close: the one given is one of them.
-        if (standardOutput >= 0) {
-            if (const int error =
-                    posix_spawn_file_actions_adddup2(&m_actions, standardOutput, STDOUT_FILENO))
+        // Before the foreign descriptors close: the ones given are among them.
+        if (options.standardOutput >= 0) {
+            if (const int error = posix_spawn_file_actions_adddup2(
+                    &m_actions, options.standardOutput, STDOUT_FILENO))
                 return error;
         }
-        if (const int error =
-                posix_spawn_file_actions_addclosefrom_np(&m_actions, kFirstForeignDescriptor))
+        int firstForeign = kKeptDescriptor;
+        if (options.keptDescriptor >= 0) {
+            if (const int error = posix_spawn_file_actions_adddup2(
+                    &m_actions, options.keptDescriptor, kKeptDescriptor))
+                return error;
+            firstForeign = kKeptDescriptor + 1;
+        }
+        if (const int error = posix_spawn_file_actions_addclosefrom_np(&m_actions, firstForeign))
             return error;
-        if (workFolder.empty()) return 0;
-        return posix_spawn_file_actions_addchdir_np(&m_actions, workFolder.c_str());
+        if (options.workFolder.empty()) return 0;
+        return posix_spawn_file_actions_addchdir_np(&m_actions, options.workFolder.c_str());
     }
     const posix_spawn_file_actions_t* get() const { return &m_actions; }
 
@@ -75,6 +82,31 @@ class SpawnAttributes {
     bool m_ok = false;
 };
 
+// A descriptor given to the child, moved above the numbers the child gets
+// (0 to kKeptDescriptor) while the child starts: a dup2 onto itself would
+// leave close-on-exec set, and a later dup2 could overwrite it.
+class HighDescriptor {
+  public:
+    explicit HighDescriptor(int given) : m_fd(given) {
+        if (given < 0 || given > kKeptDescriptor) return;
+        m_fd = ::fcntl(given, F_DUPFD_CLOEXEC, kKeptDescriptor + 1);
+        m_owned = m_fd >= 0;
+        m_failed = !m_owned;
+    }
+    ~HighDescriptor() {
+        if (m_owned) ::close(m_fd);
+    }
+    HighDescriptor(const HighDescriptor&) = delete;
+    HighDescriptor& operator=(const HighDescriptor&) = delete;
+    bool ok() const { return !m_failed; }
+    int get() const { return m_fd; }
+
+  private:
+    int m_fd;
+    bool m_owned = false;
+    bool m_failed = false;
+};
+
 // A child already reaped by someone else (SIGCHLD ignored by whoever
 // started us) has ended with a status nobody can know.
 constexpr ExitStatus kUnknownEnd{false, 0};
@@ -88,10 +120,18 @@ ExitStatus statusOf(int raw) {
 
 std::optional<ChildProcess> ChildProcess::start(const std::filesystem::path& program,
                                                 const std::vector<std::string>& arguments,
-                                                const std::filesystem::path& workFolder,
-                                                int& error, int standardOutput) {
+                                                const SpawnOptions& given, int& error) {
+    const HighDescriptor output(given.standardOutput);
+    const HighDescriptor kept(given.keptDescriptor);
+    if (!output.ok() || !kept.ok()) {
+        error = errno;
+        return std::nullopt;
+    }
+    SpawnOptions options = given;
+    options.standardOutput = output.get();
+    options.keptDescriptor = kept.get();
     SpawnActions actions;
-    error = actions.prepare(workFolder, standardOutput);
+    error = actions.prepare(options);
     if (error != 0) return std::nullopt;
     std::string programText = program.string();
     std::vector<char*> argv;

@@ -1,7 +1,8 @@
 // Programs started by the installer: the product's installer and the
 // product itself. Started with posix_spawn and an argument vector, never
-// through a shell; a child gets standard input, output and error and no
-// other descriptor of ours (log files, sockets).
+// through a shell; a child gets standard input, output and error, the one
+// descriptor it is given to keep, and no other descriptor of ours (log
+// files, sockets).
 #pragma once
 
 #include <sys/types.h>
@@ -20,16 +21,22 @@ struct ExitStatus {
     bool success() const { return exited && code == 0; }
 };
 
+// The descriptor number a kept descriptor has in the child.
+inline constexpr int kKeptDescriptor = 3;
+
+struct SpawnOptions {
+    std::filesystem::path workFolder;  // the child's working folder; empty: ours
+    int standardOutput = -1;           // the child's standard output; -1: ours
+    int keptDescriptor = -1;           // handed on as kKeptDescriptor; -1: none
+};
+
 class ChildProcess {
   public:
-    // program with arguments (not counting argv[0], which is program itself),
-    // in workFolder when it is not empty, its standard output on the
-    // descriptor standardOutput when one is given. Nothing when it cannot be
-    // started; error then holds the errno.
+    // program with arguments (not counting argv[0], which is program itself).
+    // Nothing when it cannot be started; error then holds the errno.
     static std::optional<ChildProcess> start(const std::filesystem::path& program,
                                              const std::vector<std::string>& arguments,
-                                             const std::filesystem::path& workFolder, int& error,
-                                             int standardOutput = -1);
+                                             const SpawnOptions& options, int& error);
 
     // Waits up to timeout for the child to end; its status once it has ended
     // (the child is reaped then). Later calls return the same status.

@@ -33,7 +33,7 @@ bool xdgOpen(const std::string& target) {
     const std::filesystem::path opener = findOnPath("xdg-open");
     if (opener.empty()) return false;
     int error = 0;
-    auto child = ChildProcess::start(opener, {target}, {}, error);
+    auto child = ChildProcess::start(opener, {target}, SpawnOptions{}, error);
     if (!child) return false;
     const auto status = child->waitFor(kOpenerWait);
     return !status || status->success();

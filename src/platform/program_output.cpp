@@ -30,8 +30,8 @@ bool readAll(int descriptor, std::chrono::steady_clock::time_point deadline, std
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return got == 0;
         if (text.size() < kMaxOutput)
-            text.append(block.data(), std::min(static_cast<std::size_t>(got),
-                                               kMaxOutput - text.size()));
+            text.append(block.data(),
+                        std::min(static_cast<std::size_t>(got), kMaxOutput - text.size()));
     }
 }
 
@@ -43,7 +43,8 @@ std::optional<std::string> programOutput(const std::filesystem::path& program,
     int ends[2];
     if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
     int error = 0;
-    auto child = ChildProcess::start(program, arguments, {}, error, ends[1]);
+    auto child = ChildProcess::start(program, arguments,
+                                     {.workFolder = {}, .standardOutput = ends[1]}, error);
     ::close(ends[1]);
     if (!child) {
         ::close(ends[0]);
