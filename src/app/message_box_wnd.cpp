@@ -22,12 +22,17 @@ constexpr int kDescribeMinHeight = 60;
 }  // namespace
 
 MessageBoxWnd::MessageBoxWnd(const app::WindowServices& services, install::MessageKind kind,
-                             int language, base::NetworkFailure cause)
+                             int language, const base::NetworkFailure& cause)
+    : MessageBoxWnd(services, kind, language,
+                    services.skin ? app::causeLine(*services.skin, cause, language) : QString()) {}
+
+MessageBoxWnd::MessageBoxWnd(const app::WindowServices& services, install::MessageKind kind,
+                             int language, QString causeLine)
     : SkinWindow(services.skin),
       m_services(services),
       m_kind(kind),
       m_language(language),
-      m_cause(std::move(cause)) {
+      m_causeLine(std::move(causeLine)) {
     setWindowTitle(app::kProductName);
     setAccessibleRole(QAccessible::AlertMessage);
     setFocusOnShow(defaultButton());
@@ -78,9 +83,8 @@ void MessageBoxWnd::fillTexts() {
 
 // The box grows to hold the line, in whatever language and at whatever length.
 void MessageBoxWnd::showCause() {
-    const QString line = app::causeLine(package(), m_cause, m_language);
-    if (line.isEmpty()) return;
-    setControlText(kControls.cause, line);
+    if (m_causeLine.isEmpty()) return;
+    setControlText(kControls.cause, m_causeLine);
     setControlVisible(kControls.cause, true);
     app::fitTextHeight(*this, kControls.describe, kDescribeMinHeight);
     app::fitTextHeight(*this, kControls.cause);

@@ -13,7 +13,11 @@ class MessageBoxWnd : public skin::SkinWindow {
   public:
     // A cause other than None adds its line under the box's text.
     MessageBoxWnd(const app::WindowServices& services, install::MessageKind kind, int language,
-                  base::NetworkFailure cause = {});
+                  const base::NetworkFailure& cause = {});
+    // A line of its own, in the box's language, under the box's text; none
+    // when empty.
+    MessageBoxWnd(const app::WindowServices& services, install::MessageKind kind, int language,
+                  QString causeLine);
 
     // Builds the box from "MessageBox.xml"; false when the skin cannot.
     bool Create();
@@ -38,6 +42,6 @@ class MessageBoxWnd : public skin::SkinWindow {
     const app::WindowServices& m_services;
     const install::MessageKind m_kind;
     const int m_language;
-    const base::NetworkFailure m_cause;
+    const QString m_causeLine;
     install::BoxAnswer m_answer = install::BoxAnswer::Dismissed;
 };
