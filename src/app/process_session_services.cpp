@@ -18,9 +18,6 @@
 namespace app {
 namespace {
 
-// A service that does not stop is left to itself after this.
-constexpr auto kServiceStopLimit = std::chrono::seconds(30);
-
 // The download's requests note their causes apart from the statistics' and
 // the landing page's: the box after a failed download names the download's.
 const base::ProxyServices& downloadProxies() {
@@ -105,8 +102,9 @@ install::SessionServices processSessionServices(std::shared_ptr<const skin::Skin
                                 const std::string& downloadUrl) {
         CUsageReporter::Instance().SetProductInfo(siteId, productName, downloadUrl);
     };
-    session.stopService = [](const std::string& name) {
-        return platform::stopService(name, {}, kServiceStopLimit);
+    session.stopService = [](const std::string& name, platform::ServiceScope scope,
+                             std::chrono::milliseconds limit) {
+        return platform::stopService(name, {scope, {}}, limit);
     };
     session.uiLocaleName = [] { return FuntionImpl::UiLocaleName(); };
     return session;

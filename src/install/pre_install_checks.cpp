@@ -36,8 +36,10 @@ ProcessState productProcessState(const std::string& processName,
     if (!std::filesystem::is_directory(procRoot, error)) return ProcessState::Unknown;
     if (processName.empty()) return ProcessState::NotRunning;
     for (const auto& process : platform::listProcesses(procRoot)) {
-        if (process.executableName != processName) continue;
-        LOG(INFO) << process.executableName << "," << processName << "ID:" << process.pid;
+        if (!platform::runsProgram(process, processName)) continue;
+        // A match runs the product's executable, whether its link says so
+        // or its kernel name and command line do.
+        LOG(INFO) << processName << "," << processName << "ID:" << process.pid;
         return ProcessState::Running;
     }
     return ProcessState::NotRunning;
@@ -76,6 +78,24 @@ std::optional<std::string> productServiceName(std::int32_t softwareId) {
         if (service.softwareId == softwareId) return service.name;
     }
     return std::nullopt;
+}
+
+void stopProductService(const std::string& name, const ServiceStopper& stop,
+                        std::chrono::milliseconds limit) {
+    using platform::ServiceScope;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    const auto logResult = [&name](const char* scope, platform::ServiceStopResult result) {
+        LOG(INFO) << " Stop service " << platform::serviceUnit(name) << " (" << scope
+                  << "): " << static_cast<int>(result);
+    };
+    // The user's manager never waits for an authorisation, so it goes first
+    // and gets half the time at most: a hung one still leaves the machine's
+    // manager, which may wait while the user authorises the stop, the rest.
+    logResult("user", stop(name, ServiceScope::User, limit / 2));
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    logResult("system",
+              stop(name, ServiceScope::System, std::max(left, std::chrono::milliseconds::zero())));
 }
 
 }  // namespace install

@@ -1,16 +1,19 @@
 // The rules the checks before a run apply: the product must not be
 // running, the installation folder needs room and must be creatable, a
 // folder with renames pending for the next restart gives way to a numbered
-// one, and the product's service is stopped.
+// one, and the product's service is stopped, the machine's and the user's.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "platform/processes.h"
 #include "platform/registry.h"
+#include "platform/service_control.h"
 #include "report/usage_event.h"
 
 namespace install {
@@ -25,9 +28,9 @@ std::string installDirFromEdit(const std::string& editText, const std::string& p
 
 enum class ProcessState { NotRunning, Running, Unknown };
 
-// Whether a process runs the product's executable (the first one found is
-// logged); Unknown when the process list cannot be read. An empty name
-// matches nothing.
+// Whether a process runs the product's executable, another user's too (the
+// first one found is logged); Unknown when the process list cannot be read.
+// An empty name matches nothing.
 ProcessState productProcessState(const std::string& processName,
                                  const std::filesystem::path& procRoot = "/proc");
 
@@ -48,5 +51,17 @@ std::string folderFreeOfPendingRenames(const platform::Registry& machineStore,
 // The product's background service by Software_id; nothing for a product
 // without one.
 std::optional<std::string> productServiceName(std::int32_t softwareId);
+
+// Stopping the product's service takes at most this long in all.
+inline constexpr std::chrono::milliseconds kServiceStopLimit = std::chrono::seconds(30);
+
+// Stops the service called name in one scope, within limit.
+using ServiceStopper = std::function<platform::ServiceStopResult(
+    const std::string& name, platform::ServiceScope scope, std::chrono::milliseconds limit)>;
+
+// Stops the service called name as the user's own unit and as the
+// machine's, logging each result; both stops together take at most limit.
+void stopProductService(const std::string& name, const ServiceStopper& stop,
+                        std::chrono::milliseconds limit = kServiceStopLimit);
 
 }  // namespace install

@@ -10,7 +10,7 @@
 
 #include "config/configure.h"
 #include "install/install_run.h"
-#include "platform/service_control.h"
+#include "install/pre_install_checks.h"
 
 namespace install {
 
@@ -24,8 +24,8 @@ struct SessionServices {
     std::function<void(std::int32_t siteId, const std::string& productName,
                        const std::string& downloadUrl)>
         setProductInfo;
-    // Stops a background service of the product.
-    std::function<platform::ServiceStopResult(const std::string& name)> stopService;
+    // Stops a background service of the product in one scope.
+    ServiceStopper stopService;
     // The user's locale as the machine facts name it.
     std::function<std::string()> uiLocaleName;
     // Where the running processes are listed.

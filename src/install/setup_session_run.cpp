@@ -53,7 +53,7 @@ RunCheck SetupSession::prepareRun(const std::string& typedFolder) {
     if (folder.find(productFolder) == std::string::npos) folder += "/" + productFolder;
     // A service that does not stop leaves the run to go on regardless.
     if (const auto service = productServiceName(m_product->Software_id))
-        m_services.stopService(*service);
+        stopProductService(*service, m_services.stopService);
     return RunCheck{Outcome::Ready, folder};
 }
 

@@ -1,5 +1,5 @@
 // Stopping the product's background service: a systemd unit, asked over
-// D-Bus as the service control manager would be.
+// D-Bus of the machine's service manager or of the user's own.
 #pragma once
 
 #include <chrono>
@@ -17,10 +17,21 @@ enum class ServiceStopResult : int {
     StopRefused = 4,  // the stop was refused
 };
 
-// Stops "<name>.service" when it is active and waits until it is inactive
-// or failed, at most `limit`. busAddress names the bus ("unix:path=...");
-// empty means the system bus.
-ServiceStopResult stopService(const std::string& name, const std::string& busAddress,
+// Whose service manager is asked: the machine's or the user's own.
+enum class ServiceScope { System, User };
+
+struct ServiceManager {
+    ServiceScope scope = ServiceScope::System;
+    std::string busAddress;  // "unix:path=..."; empty: the scope's usual bus
+};
+
+// The unit of a service called name.
+std::string serviceUnit(const std::string& name);
+
+// Stops serviceUnit(name) when it is active and waits until it is inactive
+// or failed, at most `limit`. The manager may ask the desktop's
+// authorisation agent whether the user may stop it.
+ServiceStopResult stopService(const std::string& name, const ServiceManager& manager,
                               std::chrono::milliseconds limit);
 
 }  // namespace platform

@@ -103,7 +103,8 @@ struct Harness {
             if (configAnswer) service->script({configAnswer, configAnswer, configAnswer});
             return std::make_unique<CConfigure>(id, language, site, service, dir / "tmp");
         };
-        s.session.stopService = [](const std::string&) {
+        s.session.stopService = [](const std::string&, platform::ServiceScope,
+                                   std::chrono::milliseconds) {
             return platform::ServiceStopResult::NoService;
         };
         s.session.uiLocaleName = [] { return std::string("English_United States"); };

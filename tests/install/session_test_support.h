@@ -3,6 +3,7 @@
 // test says.
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,7 +28,12 @@ struct SessionFixture {
     RunFixture runs;
     std::optional<std::string> configAnswer;        // nothing: the service is down
     std::map<std::string, std::string> labelEdits;  // labels that differ from the skin's
-    std::vector<std::string> stoppedServices;
+    struct ServiceStop {
+        std::string name;
+        platform::ServiceScope scope;
+        std::chrono::milliseconds limit;
+    };
+    std::vector<ServiceStop> serviceStops;
     std::optional<ProductInfo> productInfo;
     install::ScreenSize screen{1920, 1080, 1.0};
     std::filesystem::path processRoot = "/proc";
@@ -46,8 +52,9 @@ struct SessionFixture {
                                   const std::string& url) {
             productInfo = ProductInfo{site, name, url};
         };
-        s.stopService = [this](const std::string& name) {
-            stoppedServices.push_back(name);
+        s.stopService = [this](const std::string& name, platform::ServiceScope scope,
+                               std::chrono::milliseconds limit) {
+            serviceStops.push_back({name, scope, limit});
             return platform::ServiceStopResult::Done;
         };
         s.uiLocaleName = [] { return std::string("English_United States"); };

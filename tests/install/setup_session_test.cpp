@@ -199,7 +199,7 @@ TEST(SetupSessionChecks, RefuseARunWithTheBoxThatSaysWhy) {
         EXPECT_FALSE(check.ready());
         EXPECT_EQ(check.box(), c.box);
         EXPECT_FALSE(fs::exists(session.installFolder((f.runs.dir / c.typed).string())));
-        EXPECT_TRUE(f.stoppedServices.empty());
+        EXPECT_TRUE(f.serviceStops.empty());
     }
 }
 
@@ -213,6 +213,22 @@ TEST(SetupSessionChecks, AnUnreadableProcessListRefusesSilently) {
     EXPECT_EQ(check.outcome, RunCheck::Outcome::ProcessesUnreadable);
     EXPECT_EQ(check.box(), std::nullopt);
     EXPECT_FALSE(fs::exists(f.runs.dir / "apps"));
+}
+
+// Another user's product: its executable cannot be read, its kernel name
+// and command line say what it is.
+TEST(SetupSessionChecks, TheProductRunByAnotherUserRefusesARun) {
+    SessionFixture f;
+    f.processRoot = f.runs.dir / "proc";
+    f.runs.dir.write("proc/4242/comm", "oskra\n");
+    f.runs.dir.write("proc/4242/cmdline", std::string("/opt/q/oskra\0", 13));
+    f.configAnswer = testsupport::productAnswer("<Process_name>oskra</Process_name>");
+    auto& session = f.open();
+    testsupport::LogLines log;
+    const RunCheck check = session.prepareRun((f.runs.dir / "apps").string());
+    EXPECT_EQ(check.outcome, RunCheck::Outcome::ProductRunning);
+    EXPECT_TRUE(log.has("oskra,oskraID:4242"));
+    EXPECT_TRUE(f.serviceStops.empty());
 }
 
 TEST(SetupSessionChecks, EachRefusalHasItsBoxOrNone) {
@@ -263,18 +279,57 @@ TEST(SetupSessionChecks, PendingRenamesMoveTheRunToANumberedFolder) {
     EXPECT_THAT(f.runs.eventTexts(), ElementsAre("Other|ProcessNeedRestartSign|"));
 }
 
+// The user's own unit first, then the machine's, sharing one bound.
 TEST(SetupSessionChecks, TheProductsServiceIsStoppedOnceTheChecksPass) {
-    const std::pair<const char*, std::vector<std::string>> products[] = {
-        {"6", {"QuornhavenWinAdService"}}, {"105", {"QuornhavenDataRecoveryService"}}, {"0", {}}};
-    for (const auto& [softwareId, stopped] : products) {
+    using platform::ServiceScope;
+    const std::pair<const char*, const char*> products[] = {
+        {"6", "QuornhavenWinAdService"}, {"105", "QuornhavenDataRecoveryService"}, {"0", nullptr}};
+    for (const auto& [softwareId, service] : products) {
         SCOPED_TRACE(softwareId);
         SessionFixture f;
         f.configAnswer = testsupport::productAnswer(std::string("<Software_id>") + softwareId +
                                                     "</Software_id>");
         auto& session = f.open();
         EXPECT_TRUE(session.prepareRun((f.runs.dir / "apps").string()).ready());
-        EXPECT_EQ(f.stoppedServices, stopped);
+        if (!service) {
+            EXPECT_TRUE(f.serviceStops.empty());
+            continue;
+        }
+        ASSERT_EQ(f.serviceStops.size(), 2u);
+        const auto& user = f.serviceStops[0];
+        const auto& system = f.serviceStops[1];
+        EXPECT_EQ(user.name, service);
+        EXPECT_EQ(system.name, service);
+        EXPECT_EQ(user.scope, ServiceScope::User);
+        EXPECT_EQ(system.scope, ServiceScope::System);
+        EXPECT_EQ(user.limit, install::kServiceStopLimit / 2);
+        EXPECT_LE(system.limit, install::kServiceStopLimit);
+        EXPECT_GT(system.limit, install::kServiceStopLimit / 2);
     }
+}
+
+// A user's manager that uses all its time leaves the machine's only what is
+// left of the bound; each result is logged.
+TEST(ServiceStopStep, BothStopsShareOneBound) {
+    using namespace std::chrono_literals;
+    using platform::ServiceScope;
+    using platform::ServiceStopResult;
+    constexpr auto kBound = 200ms;
+    std::vector<std::chrono::milliseconds> limits;
+    const install::ServiceStopper hungUserManager = [&](const std::string&, ServiceScope scope,
+                                                        std::chrono::milliseconds limit) {
+        limits.push_back(limit);
+        if (scope == ServiceScope::System) return ServiceStopResult::StopRefused;
+        std::this_thread::sleep_for(limit);
+        return ServiceStopResult::NoStatus;
+    };
+    testsupport::LogLines log;
+    install::stopProductService("oskra", hungUserManager, kBound);
+    ASSERT_EQ(limits.size(), 2u);
+    EXPECT_EQ(limits[0], kBound / 2);
+    EXPECT_LE(limits[0] + limits[1], kBound);
+    EXPECT_TRUE(log.has(" Stop service oskra.service (user): 3"));
+    EXPECT_TRUE(log.has(" Stop service oskra.service (system): 4"));
 }
 
 // A download that waits until the test lets it finish.

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "support/bus_service.h"
@@ -19,6 +21,7 @@
 namespace {
 
 using namespace std::chrono_literals;
+using platform::ServiceScope;
 using platform::ServiceStopResult;
 
 constexpr const char* kUnitPath = "/org/freedesktop/systemd1/unit/oskra_2eservice";
@@ -33,6 +36,7 @@ class FakeSystemd {
     int deactivatingQueries = 3;  // -1: it never stops
     bool unitObject = true;       // false: the unit's object is missing
     std::atomic<int> stops{0};
+    std::atomic<bool> stopMayAskUser{false};  // the caller allowed an authorisation prompt
     std::atomic<int> stateQueries{0};
 
     bool start(const std::string& address) {
@@ -67,6 +71,7 @@ class FakeSystemd {
     static int stopUnit(sd_bus_message* call, void* data, sd_bus_error* error) {
         FakeSystemd& fake = self(data);
         ++fake.stops;
+        fake.stopMayAskUser = sd_bus_message_get_allow_interactive_authorization(call) > 0;
         if (fake.refuseStop) {
             return sd_bus_error_set(error, "org.freedesktop.DBus.Error.AccessDenied", "no");
         }
@@ -89,7 +94,8 @@ class FakeSystemd {
             fake.stateQueries++ >= fake.deactivatingQueries) {
             fake.state = "inactive";
         }
-        return sd_bus_message_append(reply, "s", fake.state.empty() ? "inactive" : fake.state.c_str());
+        return sd_bus_message_append(reply, "s",
+                                     fake.state.empty() ? "inactive" : fake.state.c_str());
     }
 
     static constexpr sd_bus_vtable kManager[] = {
@@ -112,7 +118,7 @@ class ServiceStop : public testing::Test {
     }
     ServiceStopResult stop(FakeSystemd& fake, std::chrono::milliseconds limit = 5s) {
         EXPECT_TRUE(fake.start(bus.address()));
-        return platform::stopService("oskra", bus.address(), limit);
+        return platform::stopService("oskra", {ServiceScope::System, bus.address()}, limit);
     }
     testsupport::PrivateBus bus;
 };
@@ -121,6 +127,7 @@ TEST_F(ServiceStop, ARunningServiceIsStoppedAndAwaited) {
     FakeSystemd fake;
     EXPECT_EQ(stop(fake), ServiceStopResult::Done);
     EXPECT_EQ(fake.stops, 1);
+    EXPECT_TRUE(fake.stopMayAskUser);
     // The stop was waited for: the state was asked until it said "inactive".
     EXPECT_EQ(fake.currentState(), "inactive");
     EXPECT_GT(fake.stateQueries, fake.deactivatingQueries);
@@ -134,6 +141,9 @@ TEST_F(ServiceStop, AServiceThatIsNotRunningIsLeftAlone) {
 }
 
 TEST_F(ServiceStop, EachFailureHasItsNumber) {
+    // Before any stand-in takes the manager's name on the bus.
+    EXPECT_EQ(platform::stopService("oskra", {ServiceScope::User, bus.address()}, 1s),
+              ServiceStopResult::NoManager);
     {
         FakeSystemd notInstalled;
         notInstalled.state = "";
@@ -149,8 +159,9 @@ TEST_F(ServiceStop, EachFailureHasItsNumber) {
         refusing.refuseStop = true;
         EXPECT_EQ(stop(refusing), ServiceStopResult::StopRefused);
     }
-    EXPECT_EQ(platform::stopService("oskra", "unix:path=/nonexistent/bus", 1s),
-              ServiceStopResult::NoManager);
+    EXPECT_EQ(
+        platform::stopService("oskra", {ServiceScope::System, "unix:path=/nonexistent/bus"}, 1s),
+        ServiceStopResult::NoManager);
 }
 
 TEST_F(ServiceStop, AServiceThatNeverStopsIsWaitedForOnlyUpToTheLimit) {
@@ -159,6 +170,24 @@ TEST_F(ServiceStop, AServiceThatNeverStopsIsWaitedForOnlyUpToTheLimit) {
     EXPECT_EQ(stop(fake, 400ms), ServiceStopResult::Done);
     EXPECT_EQ(fake.currentState(), "deactivating");
     EXPECT_EQ(fake.stops, 1);
+}
+
+// The user's own manager is on the user's bus, which the session names.
+TEST_F(ServiceStop, TheUsersOwnUnitIsStoppedOnTheUsersBus) {
+    FakeSystemd fake;
+    ASSERT_TRUE(fake.start(bus.address()));
+    const char* before = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    const std::optional<std::string> saved =
+        before ? std::optional<std::string>(before) : std::nullopt;
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+    EXPECT_EQ(platform::stopService("oskra", {ServiceScope::User, {}}, 5s),
+              ServiceStopResult::Done);
+    if (saved)
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", saved->c_str(), 1);
+    else
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    EXPECT_EQ(fake.stops, 1);
+    EXPECT_EQ(fake.currentState(), "inactive");
 }
 
 }  // namespace
