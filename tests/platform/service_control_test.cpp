@@ -89,7 +89,8 @@ class FakeSystemd {
             fake.stateQueries++ >= fake.deactivatingQueries) {
             fake.state = "inactive";
         }
-        return sd_bus_message_append(reply, "s", fake.state.empty() ? "inactive" : fake.state.c_str());
+        return sd_bus_message_append(reply, "s",
+                                     fake.state.empty() ? "inactive" : fake.state.c_str());
     }
 
     static constexpr sd_bus_vtable kManager[] = {
