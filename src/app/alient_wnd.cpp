@@ -74,7 +74,8 @@ void CAlientWnd::onTimer(int) {
 
 void CAlientWnd::LaunchAndExit() {
     std::unique_lock lock(m_waitLock);
-    if (install::startTargetMainExe(m_command, m_services.report()) == 0) {
+    if (install::startTargetMainExe(m_command, m_services.report(),
+                                    m_services.session.runAs.get()) == 0) {
         m_wake.wait_for(lock, std::chrono::seconds(m_duration), [this] { return m_waitCancelled; });
     } else {
         const QString text = QString::fromStdString(install::languageText(

@@ -1,5 +1,7 @@
 #include "app/process_session_services.h"
 
+#include <easylogging++.h>
+
 #include <chrono>
 #include <ctime>
 
@@ -13,6 +15,8 @@
 #include "download/proxy_config.h"
 #include "install/language_texts.h"
 #include "platform/desktop_shell.h"
+#include "platform/invoking_user.h"
+#include "platform/paths.h"
 #include "report/usage_reporter.h"
 
 namespace app {
@@ -29,7 +33,21 @@ const base::ProxyServices& downloadProxies() {
     return *services;
 }
 
-install::RunServices processRunServices(const std::shared_ptr<const skin::SkinPackage>& skin) {
+// The user a root run acts for, resolved once; logged, with the folder
+// variables passed over for not being root's.
+std::shared_ptr<const platform::InvokingUser> processRunAs() {
+    for (const std::string& variable : platform::UserFolders().passedOverVariables()) {
+        LOG(INFO) << " Passed over " << variable << ": the folder is not root's";
+    }
+    auto user = platform::processInvokingUser();
+    if (!user) return nullptr;
+    LOG(INFO) << " Running for user " << user->name << " (" << user->uid << ")";
+    return std::make_shared<const platform::InvokingUser>(std::move(*user));
+}
+
+install::RunServices processRunServices(
+    const std::shared_ptr<const skin::SkinPackage>& skin,
+    const std::shared_ptr<const platform::InvokingUser>& runAs) {
     install::RunServices run;
     run.report = reporterSink();
     run.download = [report = run.report](const std::string& address, const std::string& path,
@@ -72,7 +90,9 @@ install::RunServices processRunServices(const std::shared_ptr<const skin::SkinPa
     run.languageText = [skin](const std::string& group, const std::string& key, int language) {
         return skin ? install::languageText(*skin, group, key, language) : std::string();
     };
-    run.openWebAddress = [](const std::string& address) { platform::openWebAddress(address); };
+    run.openWebAddress = [runAs](const std::string& address) {
+        platform::openWebAddress(address, runAs.get());
+    };
     run.tickCount = [] {
         const auto now = std::chrono::steady_clock::now().time_since_epoch();
         return static_cast<std::uint64_t>(
@@ -93,7 +113,8 @@ install::RunServices processRunServices(const std::shared_ptr<const skin::SkinPa
 
 install::SessionServices processSessionServices(std::shared_ptr<const skin::SkinPackage> skin) {
     install::SessionServices session;
-    session.run = processRunServices(skin);
+    session.runAs = processRunAs();
+    session.run = processRunServices(skin, session.runAs);
     session.makeConfigure = [](std::int32_t downloaderId, std::int32_t languageId,
                                std::int32_t siteId) {
         return std::make_unique<CConfigure>(downloaderId, languageId, siteId);

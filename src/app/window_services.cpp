@@ -39,16 +39,19 @@ WindowServices processServices(std::string& error) {
     // Asked once, from the start, on a thread of its own (the desktop's
     // settings program may be slow); the first run waits for the answer,
     // and the services wait for the thread as they go.
-    const auto reducedMotion = std::make_shared<std::shared_future<bool>>(std::async(
-        std::launch::async, [] { return platform::prefersReducedMotion(platform::UserFolders()); }));
+    const auto reducedMotion =
+        std::make_shared<std::shared_future<bool>>(std::async(std::launch::async, [] {
+            return platform::prefersReducedMotion(platform::UserFolders());
+        }));
     services.prefersReducedMotion = [reducedMotion] { return reducedMotion->get(); };
     services.pickFolder = [](QWidget* owner) -> std::optional<QString> {
         const QString folder = QFileDialog::getExistingDirectory(owner);
         if (folder.isEmpty()) return std::nullopt;
         return folder;
     };
-    services.showInFileManager = [](const std::filesystem::path& file) {
-        platform::showInFileManager(file);
+    services.showInFileManager = [runAs =
+                                      services.session.runAs](const std::filesystem::path& file) {
+        platform::showInFileManager(file, runAs.get());
     };
     services.showPlainMessage = [](const QString& text) {
         QMessageBox::information(nullptr, kProductName, text);

@@ -181,7 +181,8 @@ bool willShowNetFrameCheck(const std::filesystem::path& installDir,
     return false;
 }
 
-int startTargetMainExe(const std::string& commandLine, const EventSink& report) {
+int startTargetMainExe(const std::string& commandLine, const EventSink& report,
+                       const platform::InvokingUser* runAs) {
     // "\"<path>\"": the path between the quotation marks, run in its own folder.
     std::string path = commandLine;
     if (path.size() >= 2 && path.front() == '"' && path.back() == '"') {
@@ -189,10 +190,11 @@ int startTargetMainExe(const std::string& commandLine, const EventSink& report) 
     }
     const auto slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    platform::SpawnOptions options;
+    options.workFolder = folder;
+    options.runAs = runAs;
     int error = 0;
-    if (!path.empty() && platform::ChildProcess::start(
-                             path, {}, {.workFolder = folder, .standardOutput = -1}, error))
-        return 0;
+    if (!path.empty() && platform::ChildProcess::start(path, {}, options, error)) return 0;
     if (path.empty()) error = ENOENT;
     char text[64];
     std::snprintf(text, sizeof text, "CreateProcess failed (%d)", error);

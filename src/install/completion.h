@@ -8,6 +8,7 @@
 #include <string>
 
 #include "install/installer_kind.h"
+#include "platform/invoking_user.h"
 #include "platform/registry.h"
 #include "report/usage_event.h"
 
@@ -43,7 +44,9 @@ bool willShowNetFrameCheck(const std::filesystem::path& installDir,
 
 // Starts the program named by a quoted command line ("\"<path>\"") in the
 // folder of that path: 0, or -1 after logging "CreateProcess failed (<errno>)"
-// and reporting ("Other", "StartWindowError", errno).
-int startTargetMainExe(const std::string& commandLine, const EventSink& report);
+// and reporting ("Other", "StartWindowError", errno). runAs: the user a root
+// run acts for, who the product then runs as.
+int startTargetMainExe(const std::string& commandLine, const EventSink& report,
+                       const platform::InvokingUser* runAs = nullptr);
 
 }  // namespace install

@@ -11,6 +11,7 @@
 #include "config/configure.h"
 #include "install/install_run.h"
 #include "install/pre_install_checks.h"
+#include "platform/invoking_user.h"
 
 namespace install {
 
@@ -30,6 +31,9 @@ struct SessionServices {
     std::function<std::string()> uiLocaleName;
     // Where the running processes are listed.
     std::filesystem::path processRoot = "/proc";
+    // The user a root run acts for (sudo, pkexec): what Setup starts on the
+    // desktop runs as them. Null otherwise.
+    std::shared_ptr<const platform::InvokingUser> runAs;
 };
 
 }  // namespace install

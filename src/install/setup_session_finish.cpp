@@ -39,7 +39,7 @@ Launch SetupSession::prepareLaunch(const std::string& typedFolder) {
 }
 
 bool SetupSession::startProduct(const std::string& commandLine) const {
-    return startTargetMainExe(commandLine, m_services.run.report) == 0;
+    return startTargetMainExe(commandLine, m_services.run.report, m_services.runAs.get()) == 0;
 }
 
 }  // namespace install

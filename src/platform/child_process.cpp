@@ -11,6 +11,8 @@
 #include <csignal>
 #include <thread>
 
+#include "platform/child_process_as_user.h"
+
 extern char** environ;
 
 namespace platform {
@@ -130,15 +132,20 @@ std::optional<ChildProcess> ChildProcess::start(const std::filesystem::path& pro
     SpawnOptions options = given;
     options.standardOutput = output.get();
     options.keptDescriptor = kept.get();
-    SpawnActions actions;
-    error = actions.prepare(options);
-    if (error != 0) return std::nullopt;
     std::string programText = program.string();
     std::vector<char*> argv;
     argv.push_back(programText.data());
     std::vector<std::string> copies = arguments;
     for (auto& argument : copies) argv.push_back(argument.data());
     argv.push_back(nullptr);
+    if (options.runAs != nullptr) {
+        const auto pid = startAsUser(programText, argv, options, error);
+        if (!pid) return std::nullopt;
+        return ChildProcess(*pid);
+    }
+    SpawnActions actions;
+    error = actions.prepare(options);
+    if (error != 0) return std::nullopt;
     pid_t pid = 0;
     const SpawnAttributes attributes;
     error = posix_spawn(&pid, programText.c_str(), actions.get(), attributes.get(), argv.data(),

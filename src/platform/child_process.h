@@ -2,7 +2,8 @@
 // product itself. Started with posix_spawn and an argument vector, never
 // through a shell; a child gets standard input, output and error, the one
 // descriptor it is given to keep, and no other descriptor of ours (log
-// files, sockets).
+// files, sockets). A child run as another user (a root run on behalf of
+// the user) is started with fork and exec: posix_spawn cannot change ids.
 #pragma once
 
 #include <sys/types.h>
@@ -12,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/invoking_user.h"
 
 namespace platform {
 
@@ -28,6 +31,8 @@ struct SpawnOptions {
     std::filesystem::path workFolder;  // the child's working folder; empty: ours
     int standardOutput = -1;           // the child's standard output; -1: ours
     int keptDescriptor = -1;           // handed on as kKeptDescriptor; -1: none
+    // Runs the child with this user's ids, groups and environment; null: as we run.
+    const InvokingUser* runAs = nullptr;
 };
 
 class ChildProcess {

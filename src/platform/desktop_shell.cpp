@@ -29,11 +29,13 @@ std::filesystem::path findOnPath(const std::string& program) {
     return {};
 }
 
-bool xdgOpen(const std::string& target) {
+bool xdgOpen(const std::string& target, const InvokingUser* runAs) {
     const std::filesystem::path opener = findOnPath("xdg-open");
     if (opener.empty()) return false;
     int error = 0;
-    auto child = ChildProcess::start(opener, {target}, SpawnOptions{}, error);
+    SpawnOptions options;
+    options.runAs = runAs;
+    auto child = ChildProcess::start(opener, {target}, options, error);
     if (!child) return false;
     const auto status = child->waitFor(kOpenerWait);
     return !status || status->success();
@@ -68,14 +70,14 @@ std::string fileUri(const std::filesystem::path& path) {
     return uri;
 }
 
-bool openWebAddress(const std::string& address) {
+bool openWebAddress(const std::string& address, const InvokingUser* runAs) {
     if (!address.starts_with("http://") && !address.starts_with("https://")) return false;
-    return xdgOpen(address);
+    return xdgOpen(address, runAs);
 }
 
-bool showInFileManager(const std::filesystem::path& file) {
-    if (showItemsOverDBus(file)) return true;
-    return xdgOpen(file.parent_path().string());
+bool showInFileManager(const std::filesystem::path& file, const InvokingUser* runAs) {
+    if (runAs == nullptr && showItemsOverDBus(file)) return true;
+    return xdgOpen(file.parent_path().string(), runAs);
 }
 
 }  // namespace platform

@@ -2,9 +2,14 @@
 
 #include "platform/private_folder.h"
 
+#include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <cerrno>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -36,17 +41,68 @@ fs::path userDirsEntry(const fs::path& file, const std::string& name, const fs::
     return {};
 }
 
+// The folder variables the root rule looks at.
+constexpr std::array kFolderVariables = {"HOME",           "XDG_DATA_HOME",   "XDG_STATE_HOME",
+                                         "XDG_CACHE_HOME", "XDG_CONFIG_HOME", "XDG_RUNTIME_DIR",
+                                         "TMPDIR"};
+// getpwuid_r's buffer for root's entry.
+constexpr std::size_t kPasswdBuffer = 4096;
+
+// The owner of the folder, or of its nearest existing ancestor.
+std::optional<uid_t> ownerOfNearest(const fs::path& folder) {
+    for (fs::path at = folder;; at = at.parent_path()) {
+        struct stat info {};
+        if (::stat(at.c_str(), &info) == 0) return info.st_uid;
+        if ((errno != ENOENT && errno != ENOTDIR) || at == at.parent_path()) return std::nullopt;
+    }
+}
+
+fs::path rootHome() {
+    std::vector<char> buffer(kPasswdBuffer);
+    passwd entry{};
+    passwd* found = nullptr;
+    if (::getpwuid_r(0, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr ||
+        entry.pw_dir == nullptr) {
+        return {};
+    }
+    const fs::path home(entry.pw_dir);
+    return home.is_absolute() ? home : fs::path();
+}
+
 }  // namespace
 
-fs::path UserFolders::absoluteVariable(const char* name) const {
+UserFolders::UserFolders(EnvironmentLookup env) : UserFolders(std::move(env), ::geteuid() == 0) {}
+
+bool UserFolders::passesOver(const fs::path& folder) const {
+    return m_asRoot && ownerOfNearest(folder) != uid_t{0};
+}
+
+fs::path UserFolders::rawAbsoluteVariable(const char* name) const {
     const auto value = m_env(name);
     if (!value || value->empty()) return {};
     fs::path path(*value);
     return path.is_absolute() ? path : fs::path();
 }
 
+fs::path UserFolders::absoluteVariable(const char* name) const {
+    fs::path path = rawAbsoluteVariable(name);
+    return path.empty() || passesOver(path) ? fs::path() : path;
+}
+
+std::vector<std::string> UserFolders::passedOverVariables() const {
+    std::vector<std::string> passed;
+    for (const char* name : kFolderVariables) {
+        const fs::path path = rawAbsoluteVariable(name);
+        if (!path.empty() && passesOver(path))
+            passed.push_back(std::string(name) + "=" + path.string());
+    }
+    return passed;
+}
+
 fs::path UserFolders::home() const {
-    return absoluteVariable("HOME");
+    const fs::path path = rawAbsoluteVariable("HOME");
+    if (path.empty() || !passesOver(path)) return path;
+    return rootHome();
 }
 
 fs::path UserFolders::xdgOrHome(const char* variable, const char* homeRelative) const {
@@ -81,7 +137,7 @@ fs::path UserFolders::desktop() const {
     if (!configDir.empty()) {
         const fs::path configured =
             userDirsEntry(configDir / "user-dirs.dirs", "XDG_DESKTOP_DIR", homeDir);
-        if (!configured.empty()) return configured;
+        if (!configured.empty() && !passesOver(configured)) return configured;
     }
     return homeDir.empty() ? fs::path() : homeDir / "Desktop";
 }

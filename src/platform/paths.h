@@ -2,16 +2,26 @@
 //
 // Every function returns an empty path when the folder cannot be determined.
 // XDG variables that hold relative paths are ignored, as the XDG rules ask.
+//
+// As root a folder variable counts only when root owns the folder (while it
+// is missing: its nearest existing ancestor): `sudo -E` hands on the user's
+// HOME and XDG variables, and what root made there would break the user's
+// own runs. A variable passed over counts as unset; HOME then comes from
+// root's entry in the user database.
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "platform/environment.h"
 
 namespace platform {
 
 struct UserFolders {
-    explicit UserFolders(EnvironmentLookup env = processEnvironment()) : m_env(std::move(env)) {}
+    // Root when the effective uid is 0.
+    explicit UserFolders(EnvironmentLookup env = processEnvironment());
+    UserFolders(EnvironmentLookup env, bool asRoot) : m_env(std::move(env)), m_asRoot(asRoot) {}
 
     // $TMPDIR, else the user's own cache() / "quornhaven/tmp" (made private,
     // 0700, when missing), made canonical; empty when it cannot be used.
@@ -32,12 +42,19 @@ struct UserFolders {
     std::filesystem::path programFiles(bool isRoot) const;
     std::filesystem::path programFiles() const;
 
+    // "NAME=value" of each folder variable the root rule passes over.
+    std::vector<std::string> passedOverVariables() const;
+
   private:
+    // The variable's absolute path; empty when unset, relative or passed over.
     std::filesystem::path absoluteVariable(const char* name) const;
+    std::filesystem::path rawAbsoluteVariable(const char* name) const;
+    bool passesOver(const std::filesystem::path& folder) const;
     std::filesystem::path home() const;
     std::filesystem::path xdgOrHome(const char* variable, const char* homeRelative) const;
 
     EnvironmentLookup m_env;
+    bool m_asRoot;
 };
 
 }  // namespace platform

@@ -4,7 +4,10 @@
 
 #include <fstream>
 
+#include "platform/invoking_user.h"
 #include "support/event_recorder.h"
+#include "support/fake_environment.h"
+#include "support/local_user.h"
 #include "support/log_lines.h"
 #include "support/temp_dir.h"
 
@@ -137,6 +140,37 @@ TEST_F(Completion, AProductThatCannotStartIsLoggedAndReported) {
     EXPECT_EQ(log.count("CreateProcess failed (2)"), 2);
     EXPECT_EQ(events.events(), (std::vector<UsageEvent>{{"Other", "StartWindowError", "2"},
                                                         {"Other", "StartWindowError", "2"}}));
+}
+
+// A root run on behalf of a user (sudo) starts the product as that user, in
+// the product's folder, though the product lies in root's folders.
+TEST_F(Completion, ForAUserTheProductRunsAsThem) {
+    std::string whyNot;
+    const auto localUser = testsupport::localUser(whyNot);
+    if (!localUser) GTEST_SKIP() << whyNot;
+    const auto runAs = platform::invokingUser(
+        testsupport::fakeEnvironment({{"SUDO_UID", std::to_string(localUser->uid)},
+                                      {"SUDO_GID", std::to_string(localUser->gid)}}),
+        true, dir / "run");
+    ASSERT_TRUE(runAs);
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_exec);
+    const fs::path folder = dir / "opt" / "Oskra";
+    fs::create_directories(folder);
+    const fs::path records = dir / "records";
+    fs::create_directories(records);
+    ASSERT_EQ(::chown(records.c_str(), localUser->uid, localUser->gid), 0);
+    testsupport::writeIdRecorder(folder / "oskra", records / "oskra");
+    testsupport::EventRecorder events;
+    EXPECT_EQ(install::startTargetMainExe("\"" + (folder / "oskra").string() + "\"", events.sink(),
+                                          &*runAs),
+              0);
+    const auto fields = testsupport::readIdRecord(records / "oskra");
+    ASSERT_FALSE(fields.empty());
+    EXPECT_EQ(fields.at("uid"), std::to_string(localUser->uid));
+    EXPECT_EQ(fields.at("gid"), std::to_string(localUser->gid));
+    EXPECT_EQ(fields.at("home"), localUser->home.string());
+    EXPECT_EQ(fields.at("cwd"), folder.string());
+    EXPECT_TRUE(events.events().empty());
 }
 
 TEST(ProductPage, OneLabelPerLanguage) {

@@ -20,8 +20,8 @@ fs::path program(const testsupport::TempDir& dir, const std::string& name,
 }
 
 // A program that prints `output` and ends with `status`.
-fs::path script(const testsupport::TempDir& dir, const std::string& name,
-                const std::string& output, int status = 0) {
+fs::path script(const testsupport::TempDir& dir, const std::string& name, const std::string& output,
+                int status = 0) {
     return program(dir, name,
                    "printf '%s' '" + output + "'\nexit " + std::to_string(status) + "\n");
 }
@@ -35,9 +35,9 @@ TEST(ProgramOutput, WhatAProgramPrintsWhenItSucceedsInTime) {
     EXPECT_EQ(platform::programOutput(program(dir, "slow", "exec sleep 30\n"), {}, 200ms),
               std::nullopt);
     // Arguments reach it one by one.
-    EXPECT_EQ(platform::programOutput(program(dir, "args", "printf '%s|' \"$@\"\n"),
-                                      {"get", "a b"}, 5s),
-              "get|a b|");
+    EXPECT_EQ(
+        platform::programOutput(program(dir, "args", "printf '%s|' \"$@\"\n"), {"get", "a b"}, 5s),
+        "get|a b|");
 }
 
 platform::UserFolders foldersWithConfig(const fs::path& config) {
