@@ -1,11 +1,14 @@
 // The boxes in every language, with their longest texts: nothing is cut off
-// at its end or its bottom, and Arabic reads from the right.
+// at its end or its bottom, and Arabic reads from the right. The lines that
+// name a folder and why it cannot be used, and the box that carries them.
 #include <QLabel>
 
 #include "app/cause_line.h"
+#include "app/install_ui_main_wnd.h"
 #include "app/message_box_wnd.h"
 #include "app/proxy_sign_in_wnd.h"
 #include "app_test_support.h"
+#include "install/language_texts.h"
 #include "skin/data/language_table.h"
 #include "skin/toolkit/reading_order.h"
 
@@ -108,6 +111,26 @@ TEST(FolderLine, NamesTheFolderAndWhy) {
         EXPECT_EQ(app::folderLine(*services.skin, "/x %s", c.reason, 0), c.line)
             << static_cast<int>(c.reason);
     }
+}
+
+// The run's view: the path error box with the folder's line, closed before
+// the run goes on.
+class FolderBox : public apptest::ShownWindow {};
+
+TEST_F(FolderBox, TheWindowShowsThePathErrorWithTheFolderLine) {
+    bool seen = false;
+    apptest::whenBoxShows([&](MessageBoxWnd& box) {
+        seen = true;
+        EXPECT_EQ(box.controlText("msg_describe").toStdString(),
+                  install::languageText(window->package(), "message_page", "PathErrorDesText", 0));
+        EXPECT_EQ(box.controlText("msg_cause"),
+                  "Setup cannot use the folder /home/u/.cache/quornhaven/tmp: it belongs to "
+                  "another user.");
+        EXPECT_TRUE(box.isControlVisible("msg_cause"));
+        apptest::click(box, "btn_yes");
+    });
+    window->ShowFolderFailure("/home/u/.cache/quornhaven/tmp", platform::FolderRefusal::OtherOwner);
+    EXPECT_TRUE(seen);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, BoxLanguages, testing::Range(0, skin::kLanguageCount),

@@ -10,6 +10,7 @@
 #include "install/source_selection.h"
 #include "run_test_support.h"
 #include "support/log_lines.h"
+#include "support/noexec_mount.h"
 
 namespace {
 
@@ -227,6 +228,24 @@ TEST_F(InstallRunTest, TheRunUsesTheFolderItWasGiven) {
     EXPECT_THAT(f.downloadCalls[0],
                 testing::EndsWith(" -> " + (given / f.package().filename()).string()));
     EXPECT_FALSE(fs::exists(f.workFolder()));
+}
+
+// A temp folder where programs cannot run: the installer runs from the
+// user's cache folder instead of failing to start.
+TEST_F(InstallRunTest, ANoexecTempFolderStillInstalls) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a noexec file system needs root";
+    fs::remove_all(f.dir / "tmp");
+    const testsupport::NoexecMount noexec(f.dir / "tmp");
+    if (!noexec.mounted()) GTEST_SKIP() << "this system lets no tmpfs be mounted here";
+    f.downloadRecordingProgram();
+    EXPECT_EQ(f.run(), InstallRun::End::Installed);
+    const fs::path cacheFolder =
+        f.dir / "home" / ".cache" / "quornhaven" / "tmp" / "Brevantio_oskra";
+    ASSERT_EQ(f.downloadCalls.size(), 1u);
+    EXPECT_THAT(f.downloadCalls[0],
+                testing::EndsWith(" -> " + (cacheFolder / f.package().filename()).string()));
+    // The installer really ran: it left its record beside itself.
+    EXPECT_TRUE(fs::exists(cacheFolder / (f.package().filename().string() + ".record")));
 }
 
 TEST_F(InstallRunTest, ALandingPageAddressJoinsTheCandidates) {

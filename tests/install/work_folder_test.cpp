@@ -11,6 +11,7 @@
 #include <set>
 
 #include "support/log_lines.h"
+#include "support/noexec_mount.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -279,6 +280,17 @@ TEST_F(RealWorkFolder, AfterARootRunAFreshFolderOfTheUsersOwnIsMade) {
     ASSERT_EQ(choice.folder.parent_path(), dir / "home" / ".cache");
     EXPECT_TRUE(choice.folder.filename().string().starts_with("quornhaven-"));
     EXPECT_EQ(fs::status(choice.folder).permissions(), fs::perms::owner_all);
+}
+
+TEST_F(RealWorkFolder, AnInstallerPassesOverANoexecTempFolder) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a noexec file system needs root";
+    fs::remove(dir / "tmp");
+    const testsupport::NoexecMount noexec(dir / "tmp");
+    if (!noexec.mounted()) GTEST_SKIP() << "this system lets no tmpfs be mounted here";
+    const WorkFolderChoice choice = choose();
+    EXPECT_EQ(choice.folder, cacheTemp() / kBase);
+    EXPECT_THAT(refusals(choice), ElementsAreArray({(fs::canonical(dir / "tmp") / kBase).string() +
+                                                    " " + why(FolderRefusal::NoPrograms)}));
 }
 
 // As on a home whose file system has no modes: every folder shows 0777.

@@ -1,10 +1,10 @@
 #include "platform/private_folder.h"
 
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/noexec_mount.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -157,31 +157,11 @@ TEST_F(PrivateFolder, AFolderOfAnotherUserSaysWhose) {
     EXPECT_TRUE(fs::is_empty(folder));
 }
 
-// A tmpfs mounted noexec in the test's folder, unmounted whatever the outcome.
-class NoexecMount {
-  public:
-    explicit NoexecMount(const fs::path& where) : m_where(where) {
-        fs::create_directory(where);
-        m_mounted = mount("tmpfs", where.c_str(), "tmpfs", MS_NOEXEC | MS_NOSUID | MS_NODEV,
-                          "size=1m,mode=0700") == 0;
-    }
-    ~NoexecMount() {
-        if (m_mounted) umount2(m_where.c_str(), MNT_DETACH);
-    }
-    NoexecMount(const NoexecMount&) = delete;
-    NoexecMount& operator=(const NoexecMount&) = delete;
-    bool mounted() const { return m_mounted; }
-
-  private:
-    fs::path m_where;
-    bool m_mounted = false;
-};
-
 TEST_F(PrivateFolder, ProgramsRunOnlyWhereTheFileSystemAllowsThem) {
     EXPECT_TRUE(platform::allowsPrograms(dir.path()));
     EXPECT_FALSE(platform::allowsPrograms(dir / "missing"));
     if (geteuid() != 0) GTEST_SKIP() << "mounting a noexec file system needs root";
-    const NoexecMount noexec(dir / "noexec");
+    const testsupport::NoexecMount noexec(dir / "noexec");
     if (!noexec.mounted()) GTEST_SKIP() << "this system lets no tmpfs be mounted here";
     const fs::path folder = dir / "noexec" / "work";
     EXPECT_TRUE(platform::ensurePrivateFolder(folder));
