@@ -12,6 +12,7 @@ namespace {
 using base::NetworkCause;
 
 constexpr const char* kGroup = "network_cause";
+constexpr const char* kFolderGroup = "folder_cause";
 // With the issuer's name; without it, the cause's own text.
 constexpr const char* kIssuerKey = "CertificateIssuerText";
 
@@ -27,6 +28,25 @@ constexpr struct {
     {NetworkCause::NoAnswer, "NoAnswerText"},
     {NetworkCause::NoNetwork, "NoNetworkText"},
 };
+
+const char* folderKey(platform::FolderRefusal reason) {
+    using platform::FolderRefusal;
+    switch (reason) {
+        case FolderRefusal::OtherOwner:
+            return "FolderOwnerText";
+        case FolderRefusal::OpenToOthers:
+            return "FolderOpenText";
+        case FolderRefusal::NoPrograms:
+            return "FolderNoProgramsText";
+        // Something else in the folder's place keeps it from being made.
+        case FolderRefusal::NotAFolder:
+        case FolderRefusal::CannotCreate:
+            return "FolderCreateText";
+        case FolderRefusal::None:
+            break;
+    }
+    return nullptr;
+}
 
 std::string text(const skin::SkinPackage& package, const char* key, int language) {
     return install::languageText(package, kGroup, key, language);
@@ -51,6 +71,14 @@ QString causeLine(const skin::SkinPackage& package, const base::NetworkFailure& 
         line = text(package, found->key, language);
     }
     return QString::fromStdString(line);
+}
+
+QString folderLine(const skin::SkinPackage& package, const std::string& folder,
+                   platform::FolderRefusal reason, int language) {
+    const char* key = folderKey(reason);
+    if (key == nullptr) return {};
+    const std::string pattern = install::languageText(package, kFolderGroup, key, language);
+    return QString::fromStdString(base::formatWithString(pattern, folder));
 }
 
 }  // namespace app

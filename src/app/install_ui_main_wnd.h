@@ -50,6 +50,8 @@ class InstallUIMainWnd : public skin::SkinWindow, public install::InstallView {
     // The same box with a line naming the network failure's cause.
     install::BoxAnswer ShowNetworkFailure(install::MessageKind kind,
                                           const base::NetworkFailure& cause) override;
+    // The path error box with a line naming the folder and why it is refused.
+    void ShowFolderFailure(const std::string& folder, platform::FolderRefusal reason) override;
     void SetShortcutHint(const std::string& markup) override;
     void ShowFailure(const std::string& retryText) override;
     void EndRun() override;

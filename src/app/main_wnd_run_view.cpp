@@ -1,6 +1,7 @@
 // The window as the view of a run: progress, boxes, the finished block in
 // its two forms and the end of a run. Called from the run's thread, applied
 // on the UI thread in call order.
+#include "app/cause_line.h"
 #include "app/control_names.h"
 #include "app/install_ui_main_wnd.h"
 #include "app/message_box_wnd.h"
@@ -20,7 +21,7 @@ install::BoxAnswer InstallUIMainWnd::ShowMessageBox(install::MessageKind kind) {
 }
 
 install::BoxAnswer InstallUIMainWnd::ShowNetworkFailure(install::MessageKind kind,
-                                                       const base::NetworkFailure& cause) {
+                                                        const base::NetworkFailure& cause) {
     install::BoxAnswer answer = install::BoxAnswer::Dismissed;
     onUiThread(
         [this, kind, &cause, &answer] {
@@ -29,6 +30,19 @@ install::BoxAnswer InstallUIMainWnd::ShowNetworkFailure(install::MessageKind kin
         },
         Delivery::Waited);
     return answer;
+}
+
+void InstallUIMainWnd::ShowFolderFailure(const std::string& folder,
+                                         platform::FolderRefusal reason) {
+    onUiThread(
+        [this, &folder, reason] {
+            const QString line = m_services.skin
+                                     ? app::folderLine(*m_services.skin, folder, reason, m_language)
+                                     : QString();
+            MessageBoxWnd box(m_services, install::MessageKind::PathError, m_language, line);
+            box.ShowModal(this);
+        },
+        Delivery::Waited);
 }
 
 void InstallUIMainWnd::SetShortcutHint(const std::string& markup) {

@@ -72,10 +72,7 @@ InstallRun::End InstallRun::run() {
     m_services.beginNetworkAttempt();
     report("DownloaderInfo", "BeginDownload001");
     Paths paths;
-    if (!prepareWorkFolder(paths)) {
-        report("DownloaderInfo00", "DownloaderFailed", "Unknown");
-        return End::WorkFolderFailed;
-    }
+    if (!prepareWorkFolder(paths)) return failWorkFolder();
     const std::string chosen = chooseAddress();
     makePaths(paths);
     const DownloadResult result = download(chosen, paths.package);
@@ -85,10 +82,21 @@ InstallRun::End InstallRun::run() {
 }
 
 bool InstallRun::prepareWorkFolder(Paths& paths) {
-    const auto folder = install::prepareWorkFolder(*m_input.product, m_services.folders);
-    if (!folder) return false;
-    paths.workFolder = folder->string() + "/";
+    if (m_input.workFolder.folder.empty()) return false;
+    paths.workFolder = m_input.workFolder.folder.string() + "/";
     return true;
+}
+
+// No folder could be made at all: the user is told which and why, and may
+// try again once it is mended.
+InstallRun::End InstallRun::failWorkFolder() {
+    report("DownloaderInfo00", "DownloaderFailed", "Unknown");
+    const RefusedFolder refused = m_input.workFolder.firstRefusal();
+    m_view.ShowFolderFailure(refused.folder.string(), refused.check.refusal);
+    showFailure();
+    m_view.EndRun();
+    m_view.EnableSlideTimer(false);
+    return End::WorkFolderFailed;
 }
 
 std::string InstallRun::chooseAddress() {

@@ -21,6 +21,7 @@
 #include "install/candidate_addresses.h"
 #include "install/install_view.h"
 #include "install/installer_invocation.h"
+#include "install/work_folder.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "report/usage_event.h"
@@ -37,6 +38,8 @@ struct RunInput {
     std::string installDir;      // the installation folder the checks settled on
     std::string downloadDir;     // where a package that is no installer goes
     std::string productPageUrl;  // the product page label of the language; may be empty
+    // The session's work folder; without one the run ends with a box.
+    WorkFolderChoice workFolder;
 };
 
 // The rest of the world, as the run uses it. The program wires the real
@@ -103,6 +106,7 @@ class InstallRun {
 
     // The steps of a run, in order.
     bool prepareWorkFolder(Paths& paths);
+    End failWorkFolder();
     std::string chooseAddress();
     void makePaths(Paths& paths);
     DownloadResult download(const std::string& chosen, const std::string& package);

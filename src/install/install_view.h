@@ -6,6 +6,7 @@
 
 #include "base/network_cause.h"
 #include "install/message_kind.h"
+#include "platform/private_folder.h"
 
 namespace install {
 
@@ -22,6 +23,9 @@ class InstallView {
     virtual BoxAnswer ShowMessageBox(MessageKind kind) = 0;
     // The same box after a failed download, with a line naming the cause.
     virtual BoxAnswer ShowNetworkFailure(MessageKind kind, const base::NetworkFailure& cause) = 0;
+    // Box kind 4 (PathError) with a line naming the folder that cannot be
+    // used and why; returns once the box has closed.
+    virtual void ShowFolderFailure(const std::string& folder, platform::FolderRefusal reason) = 0;
     // The markup of "text_startshortcut".
     virtual void SetShortcutHint(const std::string& markup) = 0;
     // The failure form of the finished block: "finish_label" says so, the

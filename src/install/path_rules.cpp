@@ -82,24 +82,17 @@ std::string pickedInstallPath(std::string_view picked) {
 }
 
 std::optional<DefaultPaths> initDefaultPaths(const CConfigure& config,
-                                             const platform::UserFolders& folders) {
+                                             const platform::UserFolders& folders,
+                                             const std::filesystem::path& workFolder) {
     if (config.state != ConfigState::Loaded) return std::nullopt;
-    std::filesystem::path parent;
-    if (FuntionImpl::EndsWithExe(config.Extra_download_url)) parent = folders.temp();
-    if (parent.empty()) parent = folders.desktop();
-    if (parent.empty()) return std::nullopt;
-    const std::filesystem::path downloadDir = parent / packageBaseName(config);
-    if (!platform::ensurePrivateFolder(downloadDir)) return std::nullopt;
+    std::filesystem::path downloadDir = workFolder;
+    if (!FuntionImpl::EndsWithExe(config.Extra_download_url)) {
+        const std::filesystem::path desktop = folders.desktop();
+        if (!desktop.empty() && platform::ensurePrivateFolder(desktop / packageBaseName(config)))
+            downloadDir = desktop / packageBaseName(config);
+    }
+    if (downloadDir.empty()) return std::nullopt;
     return DefaultPaths{downloadDir};
-}
-
-std::optional<std::filesystem::path> prepareWorkFolder(const CConfigure& config,
-                                                       const platform::UserFolders& folders) {
-    const std::filesystem::path temp = folders.temp();
-    if (temp.empty()) return std::nullopt;
-    std::filesystem::path folder = temp / packageBaseName(config);
-    if (!platform::ensurePrivateFolder(folder)) return std::nullopt;
-    return folder;
 }
 
 std::string packagePath(const CConfigure& config, const std::string& workFolder,

@@ -46,18 +46,14 @@ struct DefaultPaths {
     std::filesystem::path downloadDir;  // no trailing "/"
 };
 
-// The download folder: temp + package base name for an installer product
-// (Extra_download_url ends in ".exe"), else desktop + package base name.
-// The folder is created private (0700) and used only when it is a real
-// folder of this user that nobody else can write. Nothing while the record
-// is not Loaded or no folder can be used.
+// The download folder: the work folder for an installer product
+// (Extra_download_url ends in ".exe"); else desktop + package base name,
+// made private (0700) and used only when it is a real folder of this user
+// that nobody else can write, or the work folder when it cannot be used.
+// Nothing while the record is not Loaded or no folder can be used.
 std::optional<DefaultPaths> initDefaultPaths(const CConfigure& config,
-                                             const platform::UserFolders& folders);
-
-// The run's work folder: temp + package base name, private like the
-// download folder. Nothing without a temp folder or when it cannot be used.
-std::optional<std::filesystem::path> prepareWorkFolder(const CConfigure& config,
-                                                       const platform::UserFolders& folders);
+                                             const platform::UserFolders& folders,
+                                             const std::filesystem::path& workFolder);
 
 // Where a run puts the package: an installer in the work folder (which ends
 // in "/"), any other file in the download folder, or in the work folder

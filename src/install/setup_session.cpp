@@ -46,12 +46,28 @@ void SetupSession::readLabels(const CConfigure::LabelLookup& labels) {
         m_productPages.push_back(labels(productPageLabel(language)));
 }
 
+// The work folder is chosen once, here, so that the log and every run of
+// the session share it and a run can resume what the last one left.
 void SetupSession::setUpDownloadFolder() {
-    const auto paths = initDefaultPaths(*m_product, m_services.run.folders);
-    if (!paths) return;
-    m_downloadFolder = paths->downloadDir.string();
-    m_logFile = m_downloadFolder + "/" + packageFileName(*m_product) + ".log";
-    base::configureLogFile(m_logFile);
+    m_work = {};
+    m_downloadFolder.clear();
+    m_logFile.clear();
+    if (m_product->state != ConfigState::Loaded) return;
+    m_work = WorkFolderChooser(workFolderRoots(m_services.run.folders))
+                 .choose(packageBaseName(*m_product), packageIsInstaller());
+    if (const auto paths = initDefaultPaths(*m_product, m_services.run.folders, m_work.folder)) {
+        m_downloadFolder = paths->downloadDir.string();
+        m_logFile = m_downloadFolder + "/" + packageFileName(*m_product) + ".log";
+        base::configureLogFile(m_logFile);
+    }
+    logWorkFolderChoice(m_work);
+}
+
+void SetupSession::keepWorkFolder() {
+    const std::filesystem::path before = m_work.folder;
+    m_work = WorkFolderChooser(workFolderRoots(m_services.run.folders))
+                 .keep(m_work, packageBaseName(*m_product), packageIsInstaller());
+    if (m_work.folder != before || !m_work.refused.empty()) logWorkFolderChoice(m_work);
 }
 
 void SetupSession::logStartFacts(const ScreenSize& screen) const {
@@ -94,13 +110,14 @@ std::string SetupSession::installFolder(const std::string& typedFolder) const {
 }
 
 std::optional<std::filesystem::path> SetupSession::workFolder() const {
-    return prepareWorkFolder(*m_product, m_services.run.folders);
+    if (m_work.folder.empty()) return std::nullopt;
+    return m_work.folder;
 }
 
 std::string SetupSession::packagePath() const {
-    const auto work = workFolder();
-    return install::packagePath(*m_product, work ? work->string() + "/" : std::string(),
-                                m_downloadFolder);
+    return install::packagePath(
+        *m_product, m_work.folder.empty() ? std::string() : m_work.folder.string() + "/",
+        m_downloadFolder);
 }
 
 bool SetupSession::packageIsInstaller() const {

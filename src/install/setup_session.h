@@ -20,6 +20,7 @@
 #include "install/machine_info.h"
 #include "install/message_kind.h"
 #include "install/session_services.h"
+#include "install/work_folder.h"
 
 namespace install {
 
@@ -75,12 +76,13 @@ class SetupSession {
     // Where a package that is no installer goes; empty when no folder can
     // be used.
     const std::string& downloadFolder() const { return m_downloadFolder; }
-    // The run's work folder, made private when missing; nothing when it
-    // cannot be used.
+    // The work folder chosen when the session opened, or by the last run
+    // that had to choose again; nothing when no folder could be made.
     std::optional<std::filesystem::path> workFolder() const;
     // The package's path, for the run and for showing it after the run.
     std::string packagePath() const;
-    // The diagnostic log's file; empty when there is no download folder.
+    // The diagnostic log's file, beside the download folder; empty when
+    // there is none. It stays there for the whole session.
     const std::string& logFile() const { return m_logFile; }
     // The package installs the product (rather than being the download).
     bool packageIsInstaller() const;
@@ -93,8 +95,9 @@ class SetupSession {
     // made, a folder free of renames pending for the next restart (reported
     // when it moves), then the product's service stopped.
     RunCheck prepareRun(const std::string& typedFolder);
-    // Starts a run into the folder the checks settled on; the view gets its
-    // calls from the run's thread. False while a run is going.
+    // Starts a run into the folder the checks settled on, with the work
+    // folder checked again (and chosen again when it went unusable); the
+    // view gets its calls from the run's thread. False while a run is going.
     bool startRun(InstallView& view, int language, const std::string& installFolder);
     bool runActive() const { return m_runActive; }
     // Waits for the run's thread; the last run's end, or nothing when no run
@@ -125,6 +128,7 @@ class SetupSession {
     std::string adviceAddress() const;
     void readLabels(const CConfigure::LabelLookup& labels);
     void setUpDownloadFolder();
+    void keepWorkFolder();
     void logStartFacts(const ScreenSize& screen) const;
     void reportStart(const ScreenSize& screen) const;
     void report(const std::string& category, const std::string& action,
@@ -139,6 +143,7 @@ class SetupSession {
     std::int32_t m_waitSeconds = 0;
     std::int32_t m_needStart = 0;
     std::vector<std::string> m_productPages;  // by language
+    WorkFolderChoice m_work;
     std::string m_downloadFolder;
     std::string m_logFile;
     CandidateAddresses m_candidates;

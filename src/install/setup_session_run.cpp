@@ -75,6 +75,7 @@ RunInput SetupSession::runInput(int language, const std::string& installFolder) 
     input.needStart = m_needStart;
     input.installDir = installFolder;
     input.downloadDir = m_downloadFolder;
+    input.workFolder = m_work;
     if (language >= 0 && language < static_cast<int>(m_productPages.size()))
         input.productPageUrl = m_productPages[static_cast<std::size_t>(language)];
     return input;
@@ -86,6 +87,7 @@ bool SetupSession::startRun(InstallView& view, int language, const std::string& 
     // Each run starts from the record's candidates; what it adds stays
     // visible to the advice link until the next run.
     m_candidates.reset(m_product->downloadUrls);
+    keepWorkFolder();
     m_runActive = true;
     m_worker = std::thread([this, &view, input = runInput(language, installFolder)]() mutable {
         InstallRun run(std::move(input), m_services.run, view, m_candidates);

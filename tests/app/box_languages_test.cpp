@@ -1,10 +1,14 @@
 // The boxes in every language, with their longest texts: nothing is cut off
-// at its end or its bottom, and Arabic reads from the right.
+// at its end or its bottom, and Arabic reads from the right. The lines that
+// name a folder and why it cannot be used, and the box that carries them.
 #include <QLabel>
 
+#include "app/cause_line.h"
+#include "app/install_ui_main_wnd.h"
 #include "app/message_box_wnd.h"
 #include "app/proxy_sign_in_wnd.h"
 #include "app_test_support.h"
+#include "install/language_texts.h"
 #include "skin/data/language_table.h"
 #include "skin/toolkit/reading_order.h"
 
@@ -51,6 +55,25 @@ TEST_P(BoxLanguages, AMessageBoxWithTheLongestCauseLine) {
     expectTextsWhole(box, {"msg_describe", "msg_cause"});
 }
 
+// The folder's line in the path error box, the longest of its reasons.
+TEST_P(BoxLanguages, APathErrorBoxWithTheLongestFolderLine) {
+    using platform::FolderRefusal;
+    const std::string folder = "/home/alexandra/.cache/quornhaven/tmp/Brevantio_oskra";
+    QString longest;
+    for (const FolderRefusal reason : {FolderRefusal::OtherOwner, FolderRefusal::OpenToOthers,
+                                       FolderRefusal::NoPrograms, FolderRefusal::CannotCreate}) {
+        const QString line = app::folderLine(*services.skin, folder, reason, GetParam());
+        EXPECT_TRUE(line.contains(QString::fromStdString(folder))) << line.toStdString();
+        if (line.size() > longest.size()) longest = line;
+    }
+    MessageBoxWnd box(services, install::MessageKind::PathError, GetParam(), longest);
+    ASSERT_TRUE(box.Create());
+    box.show();
+    apptest::processPending();
+    expectDirection(box, GetParam());
+    expectTextsWhole(box, {"msg_describe", "msg_cause"});
+}
+
 TEST_P(BoxLanguages, TheSignInBoxAfterARefusal) {
     ProxySignInWnd box(
         services.skin, GetParam(),
@@ -63,6 +86,51 @@ TEST_P(BoxLanguages, TheSignInBoxAfterARefusal) {
         box, {"signin_text", "signin_refused", "signin_user_label", "signin_password_label"});
     for (const char* field : {"signin_user", "signin_password"})
         EXPECT_TRUE(skin::isShownWhole(*box.control(field)->widget(), box)) << field;
+}
+
+// Each reason has its own words; a folder's name never acts as a template.
+TEST(FolderLine, NamesTheFolderAndWhy) {
+    using platform::FolderRefusal;
+    apptest::Harness harness;
+    const app::WindowServices services = harness.services();
+    const struct {
+        FolderRefusal reason;
+        QString line;
+    } cases[] = {
+        {FolderRefusal::None, ""},
+        {FolderRefusal::OtherOwner,
+         "Setup cannot use the folder /x %s: it belongs to another user."},
+        {FolderRefusal::OpenToOthers,
+         "Setup cannot use the folder /x %s: other users can change it."},
+        {FolderRefusal::NoPrograms,
+         "Setup cannot use the folder /x %s: programs cannot run there."},
+        {FolderRefusal::NotAFolder, "Setup cannot use the folder /x %s: it cannot be created."},
+        {FolderRefusal::CannotCreate, "Setup cannot use the folder /x %s: it cannot be created."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(app::folderLine(*services.skin, "/x %s", c.reason, 0), c.line)
+            << static_cast<int>(c.reason);
+    }
+}
+
+// The run's view: the path error box with the folder's line, closed before
+// the run goes on.
+class FolderBox : public apptest::ShownWindow {};
+
+TEST_F(FolderBox, TheWindowShowsThePathErrorWithTheFolderLine) {
+    bool seen = false;
+    apptest::whenBoxShows([&](MessageBoxWnd& box) {
+        seen = true;
+        EXPECT_EQ(box.controlText("msg_describe").toStdString(),
+                  install::languageText(window->package(), "message_page", "PathErrorDesText", 0));
+        EXPECT_EQ(box.controlText("msg_cause"),
+                  "Setup cannot use the folder /home/u/.cache/quornhaven/tmp: it belongs to "
+                  "another user.");
+        EXPECT_TRUE(box.isControlVisible("msg_cause"));
+        apptest::click(box, "btn_yes");
+    });
+    window->ShowFolderFailure("/home/u/.cache/quornhaven/tmp", platform::FolderRefusal::OtherOwner);
+    EXPECT_TRUE(seen);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, BoxLanguages, testing::Range(0, skin::kLanguageCount),

@@ -14,15 +14,12 @@ using installtest::Product;
 
 const std::string kApkExtra = "https://www.quornhaven.com/downloads/extra/Brevantio_oskra.apk";
 
-// A user whose temp folder, home and configuration live in a fresh folder.
+// A user whose home and configuration live in a fresh folder.
 class DefaultPaths : public ::testing::Test {
   protected:
-    DefaultPaths() { fs::create_directories(dir / "tmp"); }
-
-    platform::UserFolders folders(bool withHome = true, bool withTemp = true) const {
+    platform::UserFolders folders(bool withHome = true) const {
         std::map<std::string, std::string> values = {
             {"XDG_CONFIG_HOME", (dir / "cfg").string()},
-            {"TMPDIR", (dir / (withTemp ? "tmp" : "no-tmp")).string()},
         };
         if (withHome)
             values["HOME"] = (dir / "home").string();
@@ -35,7 +32,7 @@ class DefaultPaths : public ::testing::Test {
                 return it->second;
             });
     }
-    fs::path temp() const { return fs::canonical(dir / "tmp"); }
+    fs::path work() const { return dir / "work"; }
     fs::path desktop() const { return dir / "home" / "Desktop"; }
 
     testsupport::TempDir dir;
@@ -46,85 +43,69 @@ mode_t modeOf(const fs::path& folder) {
     return lstat(folder.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
-TEST_F(DefaultPaths, InstallerProductsDownloadToTheTempFolder) {
-    const auto paths = install::initDefaultPaths(*installtest::record(), folders());
+TEST_F(DefaultPaths, InstallerProductsDownloadIntoTheWorkFolder) {
+    const auto paths = install::initDefaultPaths(*installtest::record(), folders(), work());
     ASSERT_TRUE(paths);
-    EXPECT_EQ(paths->downloadDir, temp() / "Brevantio_oskra");
+    EXPECT_EQ(paths->downloadDir, work());
     EXPECT_EQ(install::productFolderName(*installtest::record()), "Quornhaven Oskra");
-    EXPECT_EQ(modeOf(paths->downloadDir), 0700u);
 }
 
 TEST_F(DefaultPaths, OtherProductsDownloadToTheDesktop) {
-    const auto paths =
-        install::initDefaultPaths(*installtest::record({.extraDownloadUrl = kApkExtra}), folders());
+    const auto paths = install::initDefaultPaths(
+        *installtest::record({.extraDownloadUrl = kApkExtra}), folders(), work());
     ASSERT_TRUE(paths);
     EXPECT_EQ(paths->downloadDir, desktop() / "Brevantio_oskra");
-    EXPECT_TRUE(fs::is_directory(paths->downloadDir));
+    EXPECT_EQ(modeOf(paths->downloadDir), 0700u);
 }
 
-TEST_F(DefaultPaths, InstallerProductsUseTheDesktopWithoutATempFolder) {
-    const auto paths =
-        install::initDefaultPaths(*installtest::record(), folders(true, /*withTemp=*/false));
-    ASSERT_TRUE(paths);
-    EXPECT_EQ(paths->downloadDir, desktop() / "Brevantio_oskra");
-}
-
+// Without a work folder an installer has no folder at all: the desktop is
+// no place for the log of a run that cannot run.
 TEST_F(DefaultPaths, NothingWithoutAUsableFolder) {
     const struct {
         const char* what;
         Product product;
         bool withHome;
-        bool withTemp;
+        bool withWork;
     } cases[] = {
         {"not loaded", {.state = ConfigState::Empty}, true, true},
-        {"no desktop", {.extraDownloadUrl = kApkExtra}, false, true},
-        {"neither temp nor desktop", {}, false, false},
+        {"an installer without a work folder", {}, true, false},
+        {"neither desktop nor work folder", {.extraDownloadUrl = kApkExtra}, false, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(install::initDefaultPaths(*installtest::record(c.product),
-                                            folders(c.withHome, c.withTemp)),
+        EXPECT_EQ(install::initDefaultPaths(*installtest::record(c.product), folders(c.withHome),
+                                            c.withWork ? work() : fs::path()),
                   std::nullopt)
             << c.what;
     }
-    EXPECT_FALSE(fs::exists(temp() / "Brevantio_oskra"));
     EXPECT_FALSE(fs::exists(desktop()));
 }
 
 TEST_F(DefaultPaths, HostileNamesStayInsideTheFolder) {
-    const auto record = installtest::record({.downloadUrl = "no-slash", .name = "../../etc"});
-    const auto paths = install::initDefaultPaths(*record, folders());
+    const auto record = installtest::record(
+        {.downloadUrl = "no-slash", .extraDownloadUrl = kApkExtra, .name = "../../etc"});
+    const auto paths = install::initDefaultPaths(*record, folders(), work());
     ASSERT_TRUE(paths);
-    EXPECT_EQ(paths->downloadDir, temp() / ".._.._etc");
+    EXPECT_EQ(paths->downloadDir, desktop() / ".._.._etc");
     EXPECT_EQ(install::productFolderName(*record), ".._.._etc");
 }
 
+// A desktop folder others could have prepared is refused, not repaired:
+// the package goes to the work folder instead.
 TEST_F(DefaultPaths, FoldersOthersCouldHavePreparedAreRefused) {
-    const fs::path spot = temp() / "Brevantio_oskra";
+    const fs::path spot = desktop() / "Brevantio_oskra";
+    const auto apk = installtest::record({.extraDownloadUrl = kApkExtra});
     fs::create_directories(dir / "elsewhere");
     fs::permissions(dir / "elsewhere", fs::perms::owner_all, fs::perm_options::replace);
 
-    fs::create_directory(spot);
+    fs::create_directories(spot);
     fs::permissions(spot, fs::perms::all, fs::perm_options::replace);
-    EXPECT_EQ(install::initDefaultPaths(*installtest::record(), folders()), std::nullopt);
-    EXPECT_EQ(modeOf(spot), 0777u);  // refused, not repaired
+    EXPECT_EQ(install::initDefaultPaths(*apk, folders(), work())->downloadDir, work());
+    EXPECT_EQ(modeOf(spot), 0777u);
 
     fs::remove(spot);
     fs::create_directory_symlink(dir / "elsewhere", spot);
-    EXPECT_EQ(install::initDefaultPaths(*installtest::record(), folders()), std::nullopt);
+    EXPECT_EQ(install::initDefaultPaths(*apk, folders(), work())->downloadDir, work());
     EXPECT_TRUE(fs::is_symlink(spot));
-}
-
-}  // namespace
-
-namespace {
-
-TEST_F(DefaultPaths, WorkFolderIsThePrivateTempFolderOfThePackage) {
-    const auto record = installtest::record();
-    const auto work = install::prepareWorkFolder(*record, folders());
-    ASSERT_TRUE(work);
-    EXPECT_EQ(*work, install::initDefaultPaths(*record, folders())->downloadDir);
-    EXPECT_EQ(modeOf(*work), 0700u);
-    EXPECT_FALSE(install::prepareWorkFolder(*record, folders(true, /*withTemp=*/false)));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "install/source_selection.h"
 #include "run_test_support.h"
 #include "support/log_lines.h"
+#include "support/noexec_mount.h"
 
 namespace {
 
@@ -199,14 +200,52 @@ TEST_F(InstallRunTest, AFailedDownloadsBoxNamesTheCauseTheNetworkGave) {
     EXPECT_TRUE(log.has(" Download failed: the proxy asks to sign in"));
 }
 
-TEST_F(InstallRunTest, AWorkFolderThatCannotBeMadeEndsTheRunQuietly) {
-    fs::remove_all(f.dir / "tmp");
-    std::ofstream(f.dir / "tmp") << "a file where the temp folder should be";
+// No run waits at 0 % on a folder it cannot use: the user hears which
+// folder and why, and may try again.
+TEST_F(InstallRunTest, WithoutAWorkFolderTheRunEndsAtOnceWithTheFolderAndWhy) {
+    f.input.workFolder.refused = {
+        {"/home/u/.cache/quornhaven/tmp", {platform::FolderRefusal::OtherOwner, 0}},
+        {"/var/tmp", {platform::FolderRefusal::CannotCreate}}};
     EXPECT_EQ(f.run(), InstallRun::End::WorkFolderFailed);
     EXPECT_THAT(f.eventTexts(), ElementsAre("DownloaderInfo|BeginDownload001|",
-                                            "DownloaderInfo00|DownloaderFailed|Unknown"));
-    EXPECT_TRUE(f.view.calls().empty());
+                                            "DownloaderInfo00|DownloaderFailed|Unknown",
+                                            "Download|8.DownFail|First"));
+    EXPECT_THAT(
+        f.view.steps(),
+        ElementsAre("folder box /home/u/.cache/quornhaven/tmp " +
+                        std::to_string(static_cast<int>(platform::FolderRefusal::OtherOwner)),
+                    "failure install_page/retry_btn", "end", "timer off"));
     EXPECT_TRUE(f.downloadCalls.empty());
+}
+
+TEST_F(InstallRunTest, TheRunUsesTheFolderItWasGiven) {
+    f.downloadRecordingProgram();
+    const fs::path given = f.dir / "given";
+    fs::create_directory(given);
+    f.input.workFolder.folder = given;
+    EXPECT_EQ(f.run(), InstallRun::End::Installed);
+    ASSERT_EQ(f.downloadCalls.size(), 1u);
+    EXPECT_THAT(f.downloadCalls[0],
+                testing::EndsWith(" -> " + (given / f.package().filename()).string()));
+    EXPECT_FALSE(fs::exists(f.workFolder()));
+}
+
+// A temp folder where programs cannot run: the installer runs from the
+// user's cache folder instead of failing to start.
+TEST_F(InstallRunTest, ANoexecTempFolderStillInstalls) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a noexec file system needs root";
+    fs::remove_all(f.dir / "tmp");
+    const testsupport::NoexecMount noexec(f.dir / "tmp");
+    if (!noexec.mounted()) GTEST_SKIP() << "this system lets no tmpfs be mounted here";
+    f.downloadRecordingProgram();
+    EXPECT_EQ(f.run(), InstallRun::End::Installed);
+    const fs::path cacheFolder =
+        f.dir / "home" / ".cache" / "quornhaven" / "tmp" / "Brevantio_oskra";
+    ASSERT_EQ(f.downloadCalls.size(), 1u);
+    EXPECT_THAT(f.downloadCalls[0],
+                testing::EndsWith(" -> " + (cacheFolder / f.package().filename()).string()));
+    // The installer really ran: it left its record beside itself.
+    EXPECT_TRUE(fs::exists(cacheFolder / (f.package().filename().string() + ".record")));
 }
 
 TEST_F(InstallRunTest, ALandingPageAddressJoinsTheCandidates) {

@@ -92,11 +92,8 @@ TEST(ShippedLanguageFiles, EveryFileHasEveryKeyWithAText) {
         const char* group;
         std::size_t keys;
     } groups[] = {
-        {"install_page", 21},
-        {"message_page", 29},  // 28 shipped + InstallFailDesText
-        {"accessibility", 5},
-        {"proxy_sign_in", 6},
-        {"network_cause", 8},
+        {"install_page", 21}, {"message_page", 29},  // 28 shipped + InstallFailDesText
+        {"accessibility", 5}, {"proxy_sign_in", 6}, {"network_cause", 8}, {"folder_cause", 4},
     };
     for (const auto& group : groups) {
         const auto english = install::languageGroup(*package, 0, group.group);
@@ -166,6 +163,9 @@ TEST(ShippedLanguageFiles, EveryPictureNameTakesNumberThenCount) {
 TEST(ShippedLanguageFiles, EveryValueTakingTextHoldsItsOneConversion) {
     const auto package = embedded();
     ASSERT_NE(package, nullptr);
+    const auto withFolder = [](const std::string& t) {
+        return base::formatWithString(t, "/home/u/.cache/quornhaven/tmp");
+    };
     const struct {
         const char* group;
         const char* key;
@@ -188,6 +188,10 @@ TEST(ShippedLanguageFiles, EveryValueTakingTextHoldsItsOneConversion) {
          [](const std::string& t) { return base::formatWithInt(t, 503); }},
         {"network_cause", "NoAnswerText", nullptr},
         {"network_cause", "NoNetworkText", nullptr},
+        {"folder_cause", "FolderOwnerText", withFolder},
+        {"folder_cause", "FolderOpenText", withFolder},
+        {"folder_cause", "FolderNoProgramsText", withFolder},
+        {"folder_cause", "FolderCreateText", withFolder},
     };
     for (int language = 0; language < skin::kLanguageCount; ++language) {
         for (const auto& c : cases) {

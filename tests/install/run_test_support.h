@@ -11,7 +11,9 @@
 #include <mutex>
 #include <sstream>
 
+#include "base/funtion_impl.h"
 #include "install/install_run.h"
+#include "install/path_rules.h"
 #include "install_test_support.h"
 #include "support/event_recorder.h"
 #include "support/file_text.h"
@@ -36,6 +38,9 @@ class RecordingView : public install::InstallView {
         const std::string named = base::describeForLog(cause);
         add("box " + std::to_string(static_cast<int>(kind)) + (named.empty() ? "" : ": " + named));
         return boxAnswer;
+    }
+    void ShowFolderFailure(const std::string& folder, platform::FolderRefusal reason) override {
+        add("folder box " + folder + " " + std::to_string(static_cast<int>(reason)));
     }
     void SetShortcutHint(const std::string& markup) override { add("hint " + markup); }
     void ShowFailure(const std::string& retryText) override { add("failure " + retryText); }
@@ -183,8 +188,16 @@ struct RunFixture {
         return lines;
     }
 
+    // The session chooses the work folder; a test that has not set one gets
+    // the folder the session would choose for its product.
     install::InstallRun::End run() {
         input.product = product;
+        if (input.workFolder.folder.empty() && input.workFolder.refused.empty()) {
+            input.workFolder =
+                install::WorkFolderChooser(install::workFolderRoots(services.folders))
+                    .choose(install::packageBaseName(*product),
+                            FuntionImpl::EndsWithExe(product->Extra_download_url));
+        }
         install::InstallRun installRun(input, services, view, candidates);
         return installRun.run();
     }

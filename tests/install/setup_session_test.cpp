@@ -114,18 +114,88 @@ TEST(SetupSessionStart, HostileProductNamesStayInsideTheirFolder) {
               fs::canonical(f.runs.dir / "tmp"));
 }
 
-TEST(SetupSessionStart, WithoutAUsableFolderThereIsNoLogFile) {
+// The folder a refused one gives way to.
+fs::path cacheFolder(const SessionFixture& f) {
+    return f.runs.dir / "home" / ".cache" / "quornhaven" / "tmp" / "Brevantio_oskra";
+}
+
+void makeOpen(const fs::path& folder) {
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::all, fs::perm_options::replace);
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+TEST(SetupSessionStart, ARefusedFolderGivesWayAndTheLogAndTheRunShareTheNewOne) {
     SessionFixture f;
-    // A folder that another user could write is refused for the log.
+    // A folder that another user could write is refused, and left alone.
     const fs::path shared = f.runs.dir / "tmp" / "Brevantio_oskra";
-    fs::create_directories(shared);
-    fs::permissions(shared, fs::perms::all);
-    const auto& session = f.open();
-    EXPECT_TRUE(session.downloadFolder().empty());
-    EXPECT_TRUE(session.logFile().empty());
-    EXPECT_EQ(session.productFolderName(), "Quornhaven Oskra");
-    EXPECT_FALSE(session.workFolder());
-    EXPECT_FALSE(fs::exists(shared / "Brevantio_oskra1.0.0.0.exe.log"));
+    makeOpen(shared);
+    auto& session = f.open();
+    ASSERT_EQ(session.workFolder(), cacheFolder(f));
+    EXPECT_EQ(session.downloadFolder(), cacheFolder(f).string());
+    EXPECT_EQ(session.logFile(), (cacheFolder(f) / "Brevantio_oskra1.0.0.0.exe.log").string());
+    EXPECT_TRUE(fs::is_empty(shared));
+    const std::string log = testsupport::fileText(session.logFile());
+    EXPECT_TRUE(contains(
+        log, " Work folder refused: " + fs::canonical(shared).string() + " (others can write it)"))
+        << log;
+    EXPECT_TRUE(contains(log, " Work folder: " + cacheFolder(f).string()));
+
+    session.startRun(f.runs.view, 0, (f.runs.dir / "apps").string());
+    session.joinRun();
+    ASSERT_EQ(f.runs.downloadCalls.size(), 1u);
+    EXPECT_THAT(f.runs.downloadCalls[0], testing::EndsWith(" -> " + session.packagePath()));
+    EXPECT_EQ(fs::path(session.packagePath()).parent_path(), cacheFolder(f));
+}
+
+// A fresh folder is made once for the session, so that a second run can
+// resume what the first left.
+TEST(SetupSessionRuns, EveryRunReusesTheFolderTheSessionChose) {
+    SessionFixture f;
+    makeOpen(f.runs.dir / "tmp" / "Brevantio_oskra");
+    makeOpen(cacheFolder(f).parent_path());
+    auto& session = f.open();
+    ASSERT_TRUE(session.workFolder());
+    const fs::path fresh = *session.workFolder();
+    EXPECT_EQ(fresh.parent_path(), f.runs.dir / "home" / ".cache");
+    EXPECT_EQ(fs::path(session.logFile()).parent_path(), fresh);
+    for (int run = 0; run < 2; ++run) {
+        session.startRun(f.runs.view, 0, (f.runs.dir / "apps").string());
+        session.joinRun();
+    }
+    ASSERT_EQ(f.runs.downloadCalls.size(), 2u);
+    for (const auto& call : f.runs.downloadCalls)
+        EXPECT_THAT(call,
+                    testing::EndsWith(" -> " + (fresh / "Brevantio_oskra1.0.0.0.exe").string()));
+    int made = 0;
+    for (const auto& entry : fs::directory_iterator(f.runs.dir / "home" / ".cache"))
+        made += entry.path().filename().string().starts_with("quornhaven-") ? 1 : 0;
+    EXPECT_EQ(made, 1);
+}
+
+// The log stays where the session started it; the run goes elsewhere.
+TEST(SetupSessionRuns, AFolderThatWentUnusableIsChosenAgainBeforeTheRun) {
+    SessionFixture f;
+    auto& session = f.open();
+    const std::string logFile = session.logFile();
+    const fs::path regular = fs::canonical(f.runs.dir / "tmp") / "Brevantio_oskra";
+    ASSERT_EQ(session.workFolder(), regular);
+    fs::permissions(regular, fs::perms::all, fs::perm_options::replace);
+
+    session.startRun(f.runs.view, 0, (f.runs.dir / "apps").string());
+    session.joinRun();
+    EXPECT_EQ(session.workFolder(), cacheFolder(f));
+    EXPECT_EQ(session.logFile(), logFile);
+    ASSERT_EQ(f.runs.downloadCalls.size(), 1u);
+    EXPECT_THAT(f.runs.downloadCalls[0], testing::EndsWith(" -> " + session.packagePath()));
+    EXPECT_EQ(fs::path(session.packagePath()).parent_path(), cacheFolder(f));
+    const std::string log = testsupport::fileText(logFile);
+    EXPECT_TRUE(
+        contains(log, " Work folder refused: " + regular.string() + " (others can write it)"));
+    EXPECT_TRUE(contains(log, " Work folder: " + cacheFolder(f).string()));
 }
 
 TEST(SetupSessionPaths, AnInstallerProductDownloadsIntoItsWorkFolder) {
