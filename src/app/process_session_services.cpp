@@ -123,9 +123,15 @@ install::SessionServices processSessionServices(std::shared_ptr<const skin::Skin
                                 const std::string& downloadUrl) {
         CUsageReporter::Instance().SetProductInfo(siteId, productName, downloadUrl);
     };
-    session.stopService = [](const std::string& name, platform::ServiceScope scope,
-                             std::chrono::milliseconds limit) {
-        return platform::stopService(name, {scope, {}}, limit);
+    // A root run for a user stops that user's unit, not root's.
+    session.stopService = [runAs = session.runAs](const std::string& name,
+                                                  platform::ServiceScope scope,
+                                                  std::chrono::milliseconds limit) {
+        std::string address;
+        if (runAs && scope == platform::ServiceScope::User)
+            address = "unix:path=" +
+                      (platform::kRuntimeFolders / std::to_string(runAs->uid) / "bus").string();
+        return platform::stopService(name, {scope, address}, limit);
     };
     session.uiLocaleName = [] { return FuntionImpl::UiLocaleName(); };
     return session;

@@ -41,7 +41,9 @@ struct UserLaunch {
     char* const* argv;
     char* const* envp;
     const InvokingUser* user;
-    const char* workFolder;  // null: ours
+    const char* workFolder;  // the user's home when none is given, else "/"
+    bool isGivenFolder;      // a folder given must be there; the home may be missing
+    int nullInput;           // /dev/null, the child's standard input
     int standardOutput;
     int keptDescriptor;
     int errorPipe;  // above every number the child hands on
@@ -61,14 +63,17 @@ void closeDescriptors(unsigned first, unsigned last, int limit) {
     for (unsigned fd = first; fd <= last && fd < static_cast<unsigned>(limit); ++fd) ::close(fd);
 }
 
-// Groups first, then the group, then the user: once the user is no longer
-// root nothing else may change.
+// A session of its own, away from root's terminal: no input pushed into it,
+// no hang-up or Ctrl-C meant for Setup. Groups first, then the group, then
+// the user: once the user is no longer root nothing else may change.
 [[noreturn]] void execAsUser(const UserLaunch& launch) {
     const InvokingUser& user = *launch.user;
+    if (::setsid() < 0) failInChild(launch.errorPipe);
+    if (::dup2(launch.nullInput, STDIN_FILENO) < 0) failInChild(launch.errorPipe);
     if (::setgroups(user.groups.size(), user.groups.data()) != 0) failInChild(launch.errorPipe);
     if (::setresgid(user.gid, user.gid, user.gid) != 0) failInChild(launch.errorPipe);
     if (::setresuid(user.uid, user.uid, user.uid) != 0) failInChild(launch.errorPipe);
-    if (launch.workFolder != nullptr && ::chdir(launch.workFolder) != 0)
+    if (::chdir(launch.workFolder) != 0 && (launch.isGivenFolder || ::chdir("/") != 0))
         failInChild(launch.errorPipe);
     if (launch.standardOutput >= 0 && ::dup2(launch.standardOutput, STDOUT_FILENO) < 0)
         failInChild(launch.errorPipe);
@@ -116,15 +121,21 @@ std::optional<pid_t> startAsUser(const std::string& program, const std::vector<c
     }
     const UniqueDescriptor readEnd(ends[0]);
     UniqueDescriptor writeEnd(descriptorAboveKept(ends[1]));
-    if (writeEnd.get() < 0) {
+    const UniqueDescriptor nullInput(
+        descriptorAboveKept(::open("/dev/null", O_RDONLY | O_CLOEXEC)));
+    if (writeEnd.get() < 0 || nullInput.get() < 0) {
         error = errno;
         return std::nullopt;
     }
+    const std::string home = options.runAs->home.string();
+    const bool isGivenFolder = !options.workFolder.empty();
     const UserLaunch launch{program.c_str(),
                             argv.data(),
                             envp.data(),
                             options.runAs,
-                            options.workFolder.empty() ? nullptr : options.workFolder.c_str(),
+                            isGivenFolder ? options.workFolder.c_str() : home.c_str(),
+                            isGivenFolder,
+                            nullInput.get(),
                             options.standardOutput,
                             options.keptDescriptor,
                             writeEnd.get(),

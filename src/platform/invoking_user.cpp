@@ -25,9 +25,13 @@ constexpr int kGroupGuess = 32;
 
 // The display and the language stay the user's session's.
 constexpr std::array kKeptVariables = {
-    "DISPLAY",    "XAUTHORITY", "LANG",         "LANGUAGE",       "LC_ALL",           "LC_CTYPE",
-    "LC_NUMERIC", "LC_TIME",    "LC_COLLATE",   "LC_MONETARY",    "LC_MESSAGES",      "LC_PAPER",
-    "LC_NAME",    "LC_ADDRESS", "LC_TELEPHONE", "LC_MEASUREMENT", "LC_IDENTIFICATION"};
+    "DISPLAY",          "XAUTHORITY",       "XDG_CURRENT_DESKTOP",
+    "XDG_SESSION_TYPE", "DESKTOP_SESSION",  "LANG",
+    "LANGUAGE",         "LC_ALL",           "LC_CTYPE",
+    "LC_NUMERIC",       "LC_TIME",          "LC_COLLATE",
+    "LC_MONETARY",      "LC_MESSAGES",      "LC_PAPER",
+    "LC_NAME",          "LC_ADDRESS",       "LC_TELEPHONE",
+    "LC_MEASUREMENT",   "LC_IDENTIFICATION"};
 
 // A plain decimal id; nothing for signs, blanks, overflow and the
 // "no id" value (-1).

@@ -63,8 +63,9 @@ FreshFolder makeFreshPrivateFolder(const std::filesystem::path& root, const std:
     if ((info.st_mode & kOthersWrite) != 0 && (info.st_mode & S_ISVTX) == 0)
         return {root, refused(FolderRefusal::OpenToOthers)};
 
-    std::string name = (root / (prefix + kRandomTail)).string();
-    if (mkdtemp(name.data()) == nullptr) return {name, refused(FolderRefusal::CannotCreate)};
+    const std::string pattern = (root / (prefix + kRandomTail)).string();
+    std::string name = pattern;
+    if (mkdtemp(name.data()) == nullptr) return {pattern, refused(FolderRefusal::CannotCreate)};
     const FolderCheck check = checkOwnFolder(name);
     if (!check.usable()) rmdir(name.c_str());
     return {name, check};
