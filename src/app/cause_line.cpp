@@ -1,6 +1,7 @@
 #include "app/cause_line.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 #include "base/printf_template.h"
@@ -51,6 +52,41 @@ QString causeLine(const skin::SkinPackage& package, const base::NetworkFailure& 
         line = text(package, found->key, language);
     }
     return QString::fromStdString(line);
+}
+
+namespace {
+
+constexpr const char* kInstallerGroup = "installer_cause";
+constexpr const char* kOtherStartKey = "OtherText";
+
+const char* installerStartKey(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return "NotAllowedText";
+        case ENOENT:
+            return "MissingText";
+        case ENOEXEC:
+            return "NotRunnableText";
+        case ENOMEM:
+        case EAGAIN:
+            return "NoResourcesText";
+        default:
+            return kOtherStartKey;
+    }
+}
+
+}  // namespace
+
+QString installerStartLine(const skin::SkinPackage& package, int error, int language) {
+    const char* key = installerStartKey(error);
+    const std::string line = install::languageText(package, kInstallerGroup, key, language);
+    return QString::fromStdString(key == kOtherStartKey ? base::formatWithInt(line, error) : line);
+}
+
+QString installerAlreadyRunningLine(const skin::SkinPackage& package, int language) {
+    return QString::fromStdString(
+        install::languageText(package, kInstallerGroup, "AlreadyRunningText", language));
 }
 
 }  // namespace app

@@ -1,5 +1,5 @@
-// The line a box adds to say in plain words why the network failed, in the
-// box's language.
+// The line a box adds to say in plain words why the network failed or the
+// installer did not start, in the box's language.
 #pragma once
 
 #include <QString>
@@ -12,5 +12,10 @@ namespace app {
 // Empty for no cause, and when the language file has no text for it.
 QString causeLine(const skin::SkinPackage& package, const base::NetworkFailure& failure,
                   int language);
+
+// Why the installer could not start (its errno), in plain words.
+QString installerStartLine(const skin::SkinPackage& package, int error, int language);
+// An installation started earlier still runs and is waited for.
+QString installerAlreadyRunningLine(const skin::SkinPackage& package, int language);
 
 }  // namespace app

@@ -1,6 +1,7 @@
 // The window as the view of a run: progress, boxes, the finished block in
 // its two forms and the end of a run. Called from the run's thread, applied
 // on the UI thread in call order.
+#include "app/cause_line.h"
 #include "app/control_names.h"
 #include "app/install_ui_main_wnd.h"
 #include "app/message_box_wnd.h"
@@ -20,7 +21,7 @@ install::BoxAnswer InstallUIMainWnd::ShowMessageBox(install::MessageKind kind) {
 }
 
 install::BoxAnswer InstallUIMainWnd::ShowNetworkFailure(install::MessageKind kind,
-                                                       const base::NetworkFailure& cause) {
+                                                        const base::NetworkFailure& cause) {
     install::BoxAnswer answer = install::BoxAnswer::Dismissed;
     onUiThread(
         [this, kind, &cause, &answer] {
@@ -29,6 +30,28 @@ install::BoxAnswer InstallUIMainWnd::ShowNetworkFailure(install::MessageKind kin
         },
         Delivery::Waited);
     return answer;
+}
+
+install::BoxAnswer InstallUIMainWnd::ShowInstallerStartFailure(int error) {
+    install::BoxAnswer answer = install::BoxAnswer::Dismissed;
+    onUiThread(
+        [this, error, &answer] {
+            const QString line = m_services.skin
+                                     ? app::installerStartLine(*m_services.skin, error, m_language)
+                                     : QString();
+            MessageBoxWnd box(m_services, install::MessageKind::InstallFailed, m_language, line);
+            answer = box.ShowModal(this);
+        },
+        Delivery::Waited);
+    return answer;
+}
+
+void InstallUIMainWnd::ShowInstallerAlreadyRunning() {
+    onUiThread([this] {
+        m_running.showText(m_services.skin
+                               ? app::installerAlreadyRunningLine(*m_services.skin, m_language)
+                               : QString());
+    });
 }
 
 void InstallUIMainWnd::SetShortcutHint(const std::string& markup) {

@@ -1,6 +1,7 @@
 // The boxes in every language, with their longest texts: nothing is cut off
 // at its end or its bottom, and Arabic reads from the right.
 #include <QLabel>
+#include <QWidget>
 
 #include "app/message_box_wnd.h"
 #include "app/proxy_sign_in_wnd.h"
@@ -49,6 +50,24 @@ TEST_P(BoxLanguages, AMessageBoxWithTheLongestCauseLine) {
     apptest::processPending();
     expectDirection(box, GetParam());
     expectTextsWhole(box, {"msg_describe", "msg_cause"});
+}
+
+// Both answers to the keep-waiting question fit their buttons.
+TEST_P(BoxLanguages, TheKeepWaitingQuestionWithItsTwoButtons) {
+    MessageBoxWnd box(services, install::MessageKind::InstallTimedOut, GetParam());
+    ASSERT_TRUE(box.Create());
+    box.show();
+    apptest::processPending();
+    expectDirection(box, GetParam());
+    expectTextsWhole(box, {"msg_describe", "msg_question"});
+    for (const char* name : {"btn_yes", "btn_no"}) {
+        SCOPED_TRACE(name);
+        const QWidget* button = box.control(name)->widget();
+        const QString text = box.controlText(name);
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_TRUE(skin::isShownWhole(*button, box));
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(text), button->width());
+    }
 }
 
 TEST_P(BoxLanguages, TheSignInBoxAfterARefusal) {
