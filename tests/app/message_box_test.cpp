@@ -82,7 +82,9 @@ TEST_F(MessageBoxes, EveryKindShowsItsTextsAndButtonsInTheCurrentLanguage) {
                       *c.question ? text(c.question, kFrench) : "");
             EXPECT_EQ(box.controlText("btn_yes").toStdString(), text(c.yes, kFrench));
             EXPECT_EQ(box.isControlVisible("btn_no"), c.no != nullptr);
-            if (c.no) EXPECT_EQ(box.controlText("btn_no").toStdString(), text(c.no, kFrench));
+            if (c.no) {
+                EXPECT_EQ(box.controlText("btn_no").toStdString(), text(c.no, kFrench));
+            }
             EXPECT_EQ(box.control("iconimage")->backgroundImage(), c.icon);
             apptest::click(box, c.kind == MessageKind::CancelQuestion ? "btn_no" : "btn_yes");
         });
