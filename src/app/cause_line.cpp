@@ -1,6 +1,7 @@
 #include "app/cause_line.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <limits>
 
 #include "base/printf_template.h"
@@ -79,6 +80,41 @@ QString folderLine(const skin::SkinPackage& package, const std::string& folder,
     if (key == nullptr) return {};
     const std::string pattern = install::languageText(package, kFolderGroup, key, language);
     return QString::fromStdString(base::formatWithString(pattern, folder));
+}
+
+namespace {
+
+constexpr const char* kInstallerGroup = "installer_cause";
+constexpr const char* kOtherStartKey = "OtherText";
+
+const char* installerStartKey(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return "NotAllowedText";
+        case ENOENT:
+            return "MissingText";
+        case ENOEXEC:
+            return "NotRunnableText";
+        case ENOMEM:
+        case EAGAIN:
+            return "NoResourcesText";
+        default:
+            return kOtherStartKey;
+    }
+}
+
+}  // namespace
+
+QString installerStartLine(const skin::SkinPackage& package, int error, int language) {
+    const char* key = installerStartKey(error);
+    const std::string line = install::languageText(package, kInstallerGroup, key, language);
+    return QString::fromStdString(key == kOtherStartKey ? base::formatWithInt(line, error) : line);
+}
+
+QString installerAlreadyRunningLine(const skin::SkinPackage& package, int language) {
+    return QString::fromStdString(
+        install::languageText(package, kInstallerGroup, "AlreadyRunningText", language));
 }
 
 }  // namespace app

@@ -1,5 +1,6 @@
-// The line a box adds to say in plain words why the network failed, or why
-// a folder cannot be used, in the box's language.
+// The line a box adds to say in plain words why the network failed, why a
+// folder cannot be used or why the installer did not start, in the box's
+// language.
 #pragma once
 
 #include <QString>
@@ -18,5 +19,9 @@ QString causeLine(const skin::SkinPackage& package, const base::NetworkFailure& 
 // file has no text for it.
 QString folderLine(const skin::SkinPackage& package, const std::string& folder,
                    platform::FolderRefusal reason, int language);
+// Why the installer could not start (its errno), in plain words.
+QString installerStartLine(const skin::SkinPackage& package, int error, int language);
+// An installation started earlier still runs and is waited for.
+QString installerAlreadyRunningLine(const skin::SkinPackage& package, int language);
 
 }  // namespace app

@@ -56,6 +56,8 @@ class InstallUIMainWnd : public skin::SkinWindow, public install::InstallView {
     void ShowFailure(const std::string& retryText) override;
     void EndRun() override;
     void ShowStartChoice(bool startButton, bool shortcutHint) override;
+    install::BoxAnswer ShowInstallerStartFailure(int error) override;
+    void ShowInstallerAlreadyRunning() override;
 
   protected:
     void initWindow() override;

@@ -45,6 +45,28 @@ void InstallUIMainWnd::ShowFolderFailure(const std::string& folder,
         Delivery::Waited);
 }
 
+install::BoxAnswer InstallUIMainWnd::ShowInstallerStartFailure(int error) {
+    install::BoxAnswer answer = install::BoxAnswer::Dismissed;
+    onUiThread(
+        [this, error, &answer] {
+            const QString line = m_services.skin
+                                     ? app::installerStartLine(*m_services.skin, error, m_language)
+                                     : QString();
+            MessageBoxWnd box(m_services, install::MessageKind::InstallFailed, m_language, line);
+            answer = box.ShowModal(this);
+        },
+        Delivery::Waited);
+    return answer;
+}
+
+void InstallUIMainWnd::ShowInstallerAlreadyRunning() {
+    onUiThread([this] {
+        m_running.showText(m_services.skin
+                               ? app::installerAlreadyRunningLine(*m_services.skin, m_language)
+                               : QString());
+    });
+}
+
 void InstallUIMainWnd::SetShortcutHint(const std::string& markup) {
     onUiThread([this, markup] { m_finished.setShortcutHint(markup); });
 }

@@ -69,7 +69,7 @@ void MessageBoxWnd::fillTexts() {
     const std::optional<app::BoxContent> kind = app::boxContent(m_kind);
     if (!kind) return;
     setControlBackground(kControls.icon, kind->icon);
-    setControlVisible(kControls.no, m_kind == install::MessageKind::CancelQuestion);
+    setControlVisible(kControls.no, app::hasNoButton(m_kind));
     const auto texts = install::languageGroup(package(), m_language, "message_page");
     if (!texts) return;
     const auto text = [&texts](const char* key) {

@@ -17,7 +17,7 @@ constexpr std::array kBoxes{
                "OkButtonText", "NoText"},
     BoxContent{MessageKind::PathError, kWarningIcon, "PathErrorDesText", "", "OkButtonText", ""},
     BoxContent{MessageKind::InstallTimedOut, kWarningIcon, "InstallRunTimeOutDesText",
-               "InstallRunTimeOutQueText", "ConfirmText", "CancelText"},
+               "InstallRunTimeOutQueText", "KeepWaitingText", "StopWaitingText"},
     BoxContent{MessageKind::VerificationFailed, kWarningIcon, "MD5FailDesText", "MD5FailQueText",
                "ConfirmText", "CancelText"},
     BoxContent{MessageKind::AddressFailed, kWarningIcon, "UrlFailDexText", "UrlFailQueText",

@@ -13,10 +13,17 @@ struct BoxContent {
     const char* describeKey;
     const char* questionKey;  // empty: no question text
     const char* yesKey;
-    const char* noKey;  // shown only for the cancel question
+    const char* noKey;  // shown only for the boxes that ask (hasNoButton)
 };
 
 // Nothing for a kind no box is made for.
 std::optional<BoxContent> boxContent(install::MessageKind kind);
+
+// The boxes that ask a question with two answers: the cancel question, and
+// whether to keep waiting for an installer still running.
+constexpr bool hasNoButton(install::MessageKind kind) {
+    return kind == install::MessageKind::CancelQuestion ||
+           kind == install::MessageKind::InstallTimedOut;
+}
 
 }  // namespace app

@@ -31,6 +31,10 @@ void RunningPage::showProgress(float percent) {
         bar->setValue(static_cast<int>(percent));
 }
 
+void RunningPage::showText(const QString& text) {
+    m_window.setControlText(app::kRunningControls.progressLabel, text);
+}
+
 void RunningPage::resetBar() {
     if (auto* bar = m_window.find<skin::SkinProgress>(app::kRunningControls.progressBar))
         bar->setValue(0);

@@ -1,6 +1,7 @@
 // The running page: the slideshow above the progress bar and its label.
 #pragma once
 
+#include <QString>
 #include <string>
 
 #include "app/slideshow.h"
@@ -15,6 +16,8 @@ class RunningPage {
     // The language's progress template ("Installing... %0.f%%" and the like).
     void setProgressTemplate(std::string progressTemplate);
     void showProgress(float percent);
+    // A line in the label's place of the percent.
+    void showText(const QString& text);
     // The bar back at its start, for "Try again".
     void resetBar();
 

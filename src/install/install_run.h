@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "install/install_view.h"
 #include "install/installer_invocation.h"
 #include "install/work_folder.h"
+#include "install/installer_lock.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "report/usage_event.h"
@@ -74,7 +76,8 @@ struct RunServices {
     std::function<platform::Registry()> userStore;
     InstallerKind installerKind = kInstallerKind;
     // The installer gets this many progress steps, each waiting up to
-    // installerStepWait for its end, before the run gives up on it.
+    // installerStepWait for its end, before the run asks whether to keep
+    // waiting for it; a wait for an installer started earlier is the same.
     int installerMaxSteps = 241;
     std::chrono::milliseconds installerStepWait{2000};
 };
@@ -114,7 +117,19 @@ class InstallRun {
     End finishDownloadOnly();
     End verifyAndInstall(const Paths& paths);
     End install(const Paths& paths);
+    End adoptRunningInstaller(InstallerLock& lock, const Paths& paths);
     End complete(int steps);
+
+    // The installer's steps.
+    InstallerCommand installerCommandOfRun() const;
+    std::optional<InstallerLock> openInstallerLock(const Paths& paths);
+    // Round after round while the user keeps waiting; false once they stop.
+    bool waitWhileAsked(StepWait& wait, const std::function<bool()>& stepDone);
+    End stopWaiting();
+    // label is the event's; a start error names its cause in the box.
+    End failInstaller(const std::string& label, int startError = 0);
+    // The package and its resume file are done with; the lock forgets it.
+    void removeInstalledPackage(const std::string& package, InstallerLock* lock);
 
     // Steps shared by several ends.
     void showFailure();

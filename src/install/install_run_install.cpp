@@ -1,11 +1,14 @@
 // The second half of a run: a plain download ends here; an installer
-// package is verified, reported when a check fails, run silently and
-// completed.
+// package is verified, reported when a check fails, run silently (or an
+// installer of the product still running is waited for) and completed.
 #include <easylogging++.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
+#include <thread>
 
 #include "install/completion.h"
 #include "install/failure_report.h"
@@ -19,13 +22,13 @@ constexpr float kComplete = 100.0f;
 
 // Only a package that passed its signature check is made executable, and
 // only for its owner.
-bool makeOwnerExecutable(const std::string& package) {
+std::error_code makeOwnerExecutable(const std::string& package) {
     namespace fs = std::filesystem;
     std::error_code error;
     fs::permissions(package, fs::perms::group_exec | fs::perms::others_exec,
                     fs::perm_options::remove, error);
     if (!error) fs::permissions(package, fs::perms::owner_exec, fs::perm_options::add, error);
-    return !error;
+    return error;
 }
 
 // "exit<status>"; a death by signal n is status 128 + n, as shells show it.
@@ -71,7 +74,7 @@ InstallRun::End InstallRun::verifyAndInstall(const Paths& paths) {
     return install(paths);
 }
 
-InstallRun::End InstallRun::install(const Paths& paths) {
+InstallerCommand InstallRun::installerCommandOfRun() const {
     const CConfigure& product = *m_input.product;
     const std::string languageCode = installerLanguageCode(m_input.language, product.Downloader_id);
     const std::filesystem::path temp = m_services.folders.temp();
@@ -79,42 +82,119 @@ InstallRun::End InstallRun::install(const Paths& paths) {
         temp.empty() ? std::filesystem::path()
                      : temp / installerLogFileName(safePathComponent(product.Software_name),
                                                    m_services.localTime());
-    const InstallerCommand command =
-        installerCommand(m_services.installerKind, m_input.installDir, languageCode, logFile);
+    return installerCommand(m_services.installerKind, m_input.installDir, languageCode, logFile);
+}
+
+InstallRun::End InstallRun::install(const Paths& paths) {
+    std::optional<InstallerLock> lock = openInstallerLock(paths);
+    if (lock && !lock->tryLock()) return adoptRunningInstaller(*lock, paths);
+    const InstallerCommand command = installerCommandOfRun();
     LOG(INFO) << " [Download File Path]: " << paths.package;
     LOG(INFO) << " [Start Install CmdLine]: " << command.text;
     report("Download", "5.ProgramInstall", runLabel());
 
-    InstallerOutcome outcome;
-    if (makeOwnerExecutable(paths.package)) {
-        outcome = runInstaller(paths.package, command, m_services.installerMaxSteps,
-                               m_services.installerStepWait,
-                               [this](float percent) { m_view.ShowProgress(percent); });
+    int startError = makeOwnerExecutable(paths.package).value();
+    std::optional<platform::ChildProcess> child;
+    if (startError == 0) {
+        // Whoever waits on the lock learns the folder even if we die at once.
+        if (lock) lock->write({0, m_input.installDir});
+        child = startInstaller(paths.package, command, lock ? lock->descriptor() : -1, startError);
     }
-    if (outcome.end == InstallerOutcome::End::Exited && outcome.status.success()) {
-        return complete(outcome.steps);
+    if (!child) {
+        LOG(INFO) << " Installer could not start: " << startError << " ("
+                  << std::system_category().message(startError) << ")";
+        return failInstaller("spawn" + std::to_string(startError), startError);
     }
-    if (outcome.end == InstallerOutcome::End::Exited) {
-        LOG(INFO) << " Installer ended with " << exitLabel(outcome.status) << " after "
-                  << outcome.steps << " steps";
-        report("DownloaderInfo", "InstallFailed", exitLabel(outcome.status));
-        m_view.EnableSlideTimer(false);
-        showFailure();
-        m_view.ShowMessageBox(MessageKind::InstallFailed);
-        m_view.EndRun();
-        return End::InstallerFailed;
+    if (lock) lock->write({child->pid(), m_input.installDir});
+
+    StepWait wait(m_services.installerMaxSteps,
+                  [this](float percent) { m_view.ShowProgress(percent); });
+    std::optional<platform::ExitStatus> status;
+    const bool ended = waitWhileAsked(wait, [&] {
+        status = child->waitFor(m_services.installerStepWait);
+        return status.has_value();
+    });
+    if (!ended) return stopWaiting();
+    if (status->success()) {
+        removeInstalledPackage(paths.package, lock ? &*lock : nullptr);
+        return complete(wait.steps());
     }
-    // A start that failed ends like a wait that ran out, only at once.
-    if (outcome.end == InstallerOutcome::End::NotStarted) {
-        LOG(INFO) << " Installer could not start: " << outcome.startError;
+    LOG(INFO) << " Installer ended with " << exitLabel(*status) << " after " << wait.steps()
+              << " steps";
+    return failInstaller(exitLabel(*status));
+}
+
+// The installer is not our child: its exit status is unknown, so the
+// product's program in the folder it recorded tells how it went.
+InstallRun::End InstallRun::adoptRunningInstaller(InstallerLock& lock, const Paths& paths) {
+    LOG(INFO) << " An installer of this product started earlier is still running; waiting for it";
+    m_view.ShowInstallerAlreadyRunning();
+    StepWait wait(m_services.installerMaxSteps, [](float) {});
+    const bool ended = waitWhileAsked(wait, [&] {
+        std::this_thread::sleep_for(m_services.installerStepWait);
+        return lock.tryLock();
+    });
+    if (!ended) return stopWaiting();
+    const std::optional<InstallerLock::Record> record = lock.read();
+    if (record && !productExePath(record->installDir, m_input.product->Process_name).empty()) {
+        LOG(INFO) << " The installer started earlier has finished in " << record->installDir;
+        removeInstalledPackage(paths.package, &lock);
+        return complete(wait.steps());
     }
-    LOG(INFO) << " Cmd nWaitSeconds timed out: " << outcome.steps;
+    LOG(INFO) << " The installer started earlier ended without installing the program";
+    return failInstaller("exitunknown");
+}
+
+std::optional<InstallerLock> InstallRun::openInstallerLock(const Paths& paths) {
+    const std::filesystem::path workFolder(paths.workFolder);
+    const std::filesystem::path file = InstallerLock::fileFor(
+        m_services.folders.runtime(), workFolder, workFolder.parent_path().filename().string());
+    std::optional<InstallerLock> lock = InstallerLock::open(file);
+    if (!lock) {
+        LOG(INFO) << " Installer lock " << file.string()
+                  << " could not be opened: " << std::system_category().message(errno);
+    }
+    return lock;
+}
+
+bool InstallRun::waitWhileAsked(StepWait& wait, const std::function<bool()>& stepDone) {
+    for (;;) {
+        if (wait.round(stepDone)) return true;
+        LOG(INFO) << " Cmd nWaitSeconds timed out: " << wait.steps();
+        if (m_view.ShowMessageBox(MessageKind::InstallTimedOut) != BoxAnswer::Yes) return false;
+        LOG(INFO) << " Waiting another round for the installer";
+    }
+}
+
+// Nothing is killed and nothing deleted: the installer may still be reading
+// the package, and a retry waits for it through the lock.
+InstallRun::End InstallRun::stopWaiting() {
+    LOG(INFO) << " Stopped waiting; the installer is left running";
     report("DownloaderInfo", "InstallFailed");
     m_view.EnableSlideTimer(false);
     showFailure();
-    askAboutPackage(MessageKind::InstallTimedOut, paths.package);
     m_view.EndRun();
     return End::InstallerTimedOut;
+}
+
+InstallRun::End InstallRun::failInstaller(const std::string& label, int startError) {
+    report("DownloaderInfo", "InstallFailed", label);
+    m_view.EnableSlideTimer(false);
+    showFailure();
+    if (startError != 0) {
+        m_view.ShowInstallerStartFailure(startError);
+    } else {
+        m_view.ShowMessageBox(MessageKind::InstallFailed);
+    }
+    m_view.EndRun();
+    return End::InstallerFailed;
+}
+
+void InstallRun::removeInstalledPackage(const std::string& package, InstallerLock* lock) {
+    std::error_code ignored;
+    std::filesystem::remove(package, ignored);
+    std::filesystem::remove(package + ".xml", ignored);
+    if (lock) lock->clear();
 }
 
 InstallRun::End InstallRun::complete(int steps) {

@@ -37,6 +37,12 @@ class InstallView {
     virtual void EndRun() = 0;
     // The success form: the Start button or the shortcut hint.
     virtual void ShowStartChoice(bool startButton, bool shortcutHint) = 0;
+    // The installer-failed box with a line naming why the installer could
+    // not start (an errno); returns the answer once the box has closed.
+    virtual BoxAnswer ShowInstallerStartFailure(int error) = 0;
+    // The running page's label says an installation started earlier still
+    // runs and is waited for, in place of the percent.
+    virtual void ShowInstallerAlreadyRunning() = 0;
 };
 
 }  // namespace install

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <utility>
 
 namespace install {
 namespace {
@@ -59,26 +60,23 @@ float nextInstallerProgress(float& p) {
     return static_cast<float>(static_cast<int>(kProgressBase + p));
 }
 
-InstallerOutcome runInstaller(const std::filesystem::path& program, const InstallerCommand& command,
-                              int maxSteps, std::chrono::milliseconds stepWait,
-                              const std::function<void(float percent)>& showPercent) {
-    InstallerOutcome outcome;
-    auto child = platform::ChildProcess::start(program, command.arguments, platform::SpawnOptions{},
-                                               outcome.startError);
-    if (!child) return outcome;
-    float p = 0;
-    for (;;) {
-        if (const auto status = child->waitFor(stepWait)) {
-            outcome.end = InstallerOutcome::End::Exited;
-            outcome.status = *status;
-            return outcome;
-        }
-        if (outcome.steps >= maxSteps) {
-            outcome.end = InstallerOutcome::End::TimedOut;
-            return outcome;
-        }
-        showPercent(nextInstallerProgress(p));
-        ++outcome.steps;
+std::optional<platform::ChildProcess> startInstaller(const std::filesystem::path& program,
+                                                     const InstallerCommand& command,
+                                                     int keptDescriptor, int& error) {
+    platform::SpawnOptions options;
+    options.keptDescriptor = keptDescriptor;
+    return platform::ChildProcess::start(program, command.arguments, options, error);
+}
+
+StepWait::StepWait(int maxSteps, std::function<void(float percent)> showPercent)
+    : m_maxSteps(maxSteps), m_showPercent(std::move(showPercent)) {}
+
+bool StepWait::round(const std::function<bool()>& stepDone) {
+    for (int taken = 0;; ++taken) {
+        if (stepDone()) return true;
+        if (taken >= m_maxSteps) return false;
+        m_showPercent(nextInstallerProgress(m_p));
+        ++m_steps;
     }
 }
 

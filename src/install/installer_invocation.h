@@ -1,5 +1,6 @@
 // Running the verified package as a silent installer: its language code,
-// log file and switches, and the wait for it with the progress it shows.
+// log file and switches, its start, and the wait for it with the progress it
+// shows.
 #pragma once
 
 #include <chrono>
@@ -35,21 +36,31 @@ InstallerCommand installerCommand(InstallerKind kind, const std::string& install
                                   const std::string& languageCode,
                                   const std::filesystem::path& logFile);
 
-// How a wait for the installer ended.
-struct InstallerOutcome {
-    enum class End { Exited, TimedOut, NotStarted } end = End::NotStarted;
-    int steps = 0;                // progress steps taken
-    platform::ExitStatus status;  // when Exited
-    int startError = 0;           // errno, when NotStarted
-};
+// Starts program with the command; it keeps keptDescriptor (-1: none) as
+// its descriptor 3. Nothing when it cannot start; error then holds the errno.
+std::optional<platform::ChildProcess> startInstaller(const std::filesystem::path& program,
+                                                     const InstallerCommand& command,
+                                                     int keptDescriptor, int& error);
 
-// Starts program with the command and waits for it: each step waits up to
-// stepWait for its end, then moves the shown percent (91, 92 ... 99 and on
-// towards 100) through showPercent. After maxSteps steps it gives up
-// (the installer is left running).
-InstallerOutcome runInstaller(const std::filesystem::path& program, const InstallerCommand& command,
-                              int maxSteps, std::chrono::milliseconds stepWait,
-                              const std::function<void(float percent)>& showPercent);
+// The wait for an installer, in rounds of steps. A step waits for its end
+// (through stepDone, which waits up to one step itself) and, while it has not
+// come, moves the shown percent: 91, 92 ... 99 and on towards 100, carried
+// from one round to the next.
+class StepWait {
+  public:
+    StepWait(int maxSteps, std::function<void(float percent)> showPercent);
+    // True once stepDone says the end came; false after maxSteps steps
+    // without it (whatever is waited on is left alone).
+    bool round(const std::function<bool()>& stepDone);
+    // The steps taken in every round so far.
+    int steps() const { return m_steps; }
+
+  private:
+    int m_maxSteps;
+    std::function<void(float percent)> m_showPercent;
+    float m_p = 0;
+    int m_steps = 0;
+};
 
 // The percent shown after a step, given the value p carried between steps:
 // p grows by 1 up to 9, then by a tenth of what is left to 10.

@@ -18,19 +18,19 @@ enum class MessageKind : int {
 };
 
 enum class BoxAnswer {
-    Yes,          // "btn_yes"
-    No,           // "btn_no"
+    Yes,          // "btn_yes"; "keep waiting" for InstallTimedOut
+    No,           // "btn_no"; "stop waiting" for InstallTimedOut
     CloseButton,  // the box's own close button
     Dismissed,    // closed by the window manager (Alt+F4)
 };
 
-// A package that timed out its installer or failed its check goes once the
-// user answers its box with a button; a box closed by the window manager
-// leaves it. A failed installer's package verified and stays for a retry.
+// A package that failed its check (and so never ran) goes once the user
+// answers its box with a button; a box closed by the window manager leaves
+// it. Any other package verified and stays for a retry: one whose installer
+// may still be running above all.
 constexpr bool answerRemovesPackage(MessageKind kind, BoxAnswer answer) {
-    const bool removingKind =
-        kind == MessageKind::InstallTimedOut || kind == MessageKind::VerificationFailed;
-    return removingKind && (answer == BoxAnswer::Yes || answer == BoxAnswer::CloseButton);
+    return kind == MessageKind::VerificationFailed &&
+           (answer == BoxAnswer::Yes || answer == BoxAnswer::CloseButton);
 }
 
 }  // namespace install

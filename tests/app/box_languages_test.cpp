@@ -2,6 +2,7 @@
 // at its end or its bottom, and Arabic reads from the right. The lines that
 // name a folder and why it cannot be used, and the box that carries them.
 #include <QLabel>
+#include <QWidget>
 
 #include "app/cause_line.h"
 #include "app/install_ui_main_wnd.h"
@@ -72,6 +73,25 @@ TEST_P(BoxLanguages, APathErrorBoxWithTheLongestFolderLine) {
     apptest::processPending();
     expectDirection(box, GetParam());
     expectTextsWhole(box, {"msg_describe", "msg_cause"});
+}
+
+// The keep-waiting question is whole in its text, and both answers fit their
+// buttons.
+TEST_P(BoxLanguages, TheKeepWaitingQuestionWithItsTwoButtons) {
+    MessageBoxWnd box(services, install::MessageKind::InstallTimedOut, GetParam());
+    ASSERT_TRUE(box.Create());
+    box.show();
+    apptest::processPending();
+    expectDirection(box, GetParam());
+    expectTextsWhole(box, {"msg_describe"});
+    for (const char* name : {"btn_yes", "btn_no"}) {
+        SCOPED_TRACE(name);
+        const QWidget* button = box.control(name)->widget();
+        const QString text = box.controlText(name);
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_TRUE(skin::isShownWhole(*button, box));
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(text), button->width());
+    }
 }
 
 TEST_P(BoxLanguages, TheSignInBoxAfterARefusal) {

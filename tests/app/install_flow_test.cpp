@@ -117,7 +117,9 @@ TEST_F(InstallFlow, InstallRunsToTheFinishedPageWithStartShown) {
     const std::string record = testsupport::fileText(workPackage().string() + ".record");
     EXPECT_NE(record.find("arg /DIR=" + installDir + "/\n"), std::string::npos) << record;
     EXPECT_NE(record.find("arg /VERYSILENT\n"), std::string::npos);
-    EXPECT_EQ(testsupport::fileText(workPackage()), package);
+    // Installed: the package and its resume file are not kept.
+    EXPECT_FALSE(fs::exists(workPackage()));
+    EXPECT_FALSE(fs::exists(workPackage().string() + ".xml"));
     // The run's steps in order, as the collector gets them (engine details aside).
     std::vector<std::string> run;
     bool started = false;

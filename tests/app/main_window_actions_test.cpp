@@ -6,6 +6,7 @@
 
 #include "app/install_ui_main_wnd.h"
 #include "app_test_support.h"
+#include "install/language_texts.h"
 #include "skin/toolkit/skin_button.h"
 #include "skin/toolkit/skin_combo.h"
 #include "skin/toolkit/skin_label.h"
@@ -272,6 +273,24 @@ TEST_F(MainWindowActions, ProgressFromAWorkerArrivesInOrder) {
         EXPECT_EQ(bar->value(), value) << "a later update must not be overtaken";
         EXPECT_EQ(window->controlText("install_label"), c.label);
     }
+}
+
+// While an installer started earlier is waited for, the label says so in
+// place of the percent; the bar stays where it was.
+TEST_F(MainWindowActions, AnInstallerStillRunningIsNamedInPlaceOfThePercent) {
+    auto* bar = window->find<skin::SkinProgress>("install_progress");
+    ASSERT_TRUE(bar);
+    std::thread worker([&] {
+        window->ShowProgress(90);
+        window->ShowInstallerAlreadyRunning();
+    });
+    worker.join();
+    const QString waiting = QString::fromStdString(install::languageText(
+        window->package(), "installer_cause", "AlreadyRunningText", window->language()));
+    ASSERT_FALSE(waiting.isEmpty());
+    ASSERT_TRUE(
+        apptest::processUntil([&] { return window->controlText("install_label") == waiting; }));
+    EXPECT_EQ(bar->value(), 90);
 }
 
 }  // namespace

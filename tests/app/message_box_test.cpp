@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <thread>
 
@@ -13,8 +14,8 @@
 #include "app/window_services.h"
 #include "app_test_support.h"
 #include "install/language_texts.h"
-#include "skin/toolkit/skin_button.h"
 #include "skin/toolkit/reading_order.h"
+#include "skin/toolkit/skin_button.h"
 #include "skin/toolkit/skin_combo.h"
 #include "support/key_presses.h"
 
@@ -41,28 +42,28 @@ TEST_F(MessageBoxes, EveryKindShowsItsTextsAndButtonsInTheCurrentLanguage) {
         const char* describe;
         const char* question;
         const char* yes;
-        bool noShown;
+        const char* no;  // nothing: no "No" button
         const char* icon;
     } cases[] = {
-        {MessageKind::CancelQuestion, "CancelDesText", "CancelQueText", "YesText", true,
+        {MessageKind::CancelQuestion, "CancelDesText", "CancelQueText", "YesText", "NoText",
          "skin/message_help.png"},
-        {MessageKind::ProductRunning, "AppExistDesText", "AppExistQueText", "OkButtonText", false,
+        {MessageKind::ProductRunning, "AppExistDesText", "AppExistQueText", "OkButtonText", nullptr,
          "skin/message_help.png"},
-        {MessageKind::PathError, "PathErrorDesText", "", "OkButtonText", false,
+        {MessageKind::PathError, "PathErrorDesText", "", "OkButtonText", nullptr,
          "skin/message_exclamation.png"},
         {MessageKind::InstallTimedOut, "InstallRunTimeOutDesText", "InstallRunTimeOutQueText",
-         "ConfirmText", false, "skin/message_exclamation.png"},
-        {MessageKind::VerificationFailed, "MD5FailDesText", "MD5FailQueText", "ConfirmText", false,
-         "skin/message_exclamation.png"},
-        {MessageKind::AddressFailed, "UrlFailDexText", "UrlFailQueText", "ConfirmText", false,
+         "KeepWaitingText", "StopWaitingText", "skin/message_exclamation.png"},
+        {MessageKind::VerificationFailed, "MD5FailDesText", "MD5FailQueText", "ConfirmText",
+         nullptr, "skin/message_exclamation.png"},
+        {MessageKind::AddressFailed, "UrlFailDexText", "UrlFailQueText", "ConfirmText", nullptr,
          "skin/message_exclamation.png"},
         {MessageKind::NoInternet, "InternetFailDesText", "InternetFailQueText", "ConfirmText",
-         false, "skin/message_exclamation.png"},
+         nullptr, "skin/message_exclamation.png"},
         {MessageKind::NetworkTimedOut, "InternetTimeoutDesText", "InternetTimeoutQueText",
-         "ConfirmText", false, "skin/message_exclamation.png"},
-        {MessageKind::NoEnoughSpace, "NoEnoughSpaceDesText", "", "OkButtonText", false,
+         "ConfirmText", nullptr, "skin/message_exclamation.png"},
+        {MessageKind::NoEnoughSpace, "NoEnoughSpaceDesText", "", "OkButtonText", nullptr,
          "skin/message_exclamation.png"},
-        {MessageKind::InstallFailed, "InstallFailDesText", "", "OkButtonText", false,
+        {MessageKind::InstallFailed, "InstallFailDesText", "", "OkButtonText", nullptr,
          "skin/message_exclamation.png"},
     };
     for (const auto& c : cases) {
@@ -80,7 +81,10 @@ TEST_F(MessageBoxes, EveryKindShowsItsTextsAndButtonsInTheCurrentLanguage) {
             EXPECT_EQ(box.controlText("msg_question").toStdString(),
                       *c.question ? text(c.question, kFrench) : "");
             EXPECT_EQ(box.controlText("btn_yes").toStdString(), text(c.yes, kFrench));
-            EXPECT_EQ(box.isControlVisible("btn_no"), c.noShown);
+            EXPECT_EQ(box.isControlVisible("btn_no"), c.no != nullptr);
+            if (c.no) {
+                EXPECT_EQ(box.controlText("btn_no").toStdString(), text(c.no, kFrench));
+            }
             EXPECT_EQ(box.control("iconimage")->backgroundImage(), c.icon);
             apptest::click(box, c.kind == MessageKind::CancelQuestion ? "btn_no" : "btn_yes");
         });
@@ -123,8 +127,8 @@ TEST_F(MessageBoxes, ANetworkCauseAddsItsLine) {
         const bool shown = !c.line.isEmpty();
         EXPECT_EQ(box.isControlVisible("msg_cause"), shown);
         EXPECT_EQ(box.controlText("msg_cause"), c.line);
-        const QString said = QString::fromStdString(text("UrlFailDexText") + ' ' +
-                                                    text("UrlFailQueText"));
+        const QString said =
+            QString::fromStdString(text("UrlFailDexText") + ' ' + text("UrlFailQueText"));
         EXPECT_EQ(box.accessibleDescription(), shown ? said + ' ' + c.line : said);
         EXPECT_EQ(box.width(), 500);
         if (shown) {
@@ -137,6 +141,37 @@ TEST_F(MessageBoxes, ANetworkCauseAddsItsLine) {
             EXPECT_EQ(box.size(), QSize(500, 190));
         }
         box.close();
+    }
+}
+
+// An installer that could not start fails with a line naming why, in the
+// box's language; an errno without a line of its own is named by number.
+TEST_F(MessageBoxes, AnInstallerStartFailureNamesItsCause) {
+    const struct {
+        int error;
+        QString line;
+    } cases[] = {
+        {EACCES, "The system does not allow programs to run from the download folder."},
+        {EPERM, "The system does not allow programs to run from the download folder."},
+        {ENOENT, "The installer file is missing."},
+        {ENOEXEC, "The installer file cannot be run on this system."},
+        {ENOMEM, "The system did not have the resources to start the installer."},
+        {EAGAIN, "The system did not have the resources to start the installer."},
+        {ETXTBSY, "The installer could not be started (error 26)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        bool seen = false;
+        whenBoxShows([&](MessageBoxWnd& box) {
+            seen = true;
+            EXPECT_EQ(box.controlText("msg_describe").toStdString(), text("InstallFailDesText"));
+            EXPECT_TRUE(box.isControlVisible("msg_cause"));
+            EXPECT_EQ(box.controlText("msg_cause"), c.line);
+            EXPECT_TRUE(box.accessibleDescription().endsWith(c.line));
+            apptest::click(box, "btn_yes");
+        });
+        EXPECT_EQ(window->ShowInstallerStartFailure(c.error), install::BoxAnswer::Yes);
+        EXPECT_TRUE(seen);
     }
 }
 
@@ -190,7 +225,18 @@ TEST_F(MessageBoxes, TheKeyboardAnswersABox) {
          MessageKind::CancelQuestion,
          {Qt::Key_Escape},
          BoxAnswer::CloseButton},
-        {"Enter, the focus nowhere", MessageKind::AddressFailed, {Qt::Key_Return}, BoxAnswer::Yes,
+        {"Tab to stop waiting, Space",
+         MessageKind::InstallTimedOut,
+         {Qt::Key_Tab, Qt::Key_Space},
+         BoxAnswer::No},
+        {"Escape on the keep-waiting question",
+         MessageKind::InstallTimedOut,
+         {Qt::Key_Escape},
+         BoxAnswer::CloseButton},
+        {"Enter, the focus nowhere",
+         MessageKind::AddressFailed,
+         {Qt::Key_Return},
+         BoxAnswer::Yes,
          true},
         {"Enter on the cancel question, the focus nowhere",
          MessageKind::CancelQuestion,
@@ -269,9 +315,13 @@ TEST_F(MessageBoxes, TheAnswerTellsWhichWayTheUserClosedTheBox) {
         });
         EXPECT_EQ(window->ShowMessageBox(install::MessageKind::VerificationFailed), c.answer);
     }
-    // Only the cancel question has a "No", and it keeps the program.
-    whenBoxShows([](MessageBoxWnd& box) { apptest::click(box, "btn_no"); });
-    EXPECT_EQ(window->ShowMessageBox(install::MessageKind::CancelQuestion), install::BoxAnswer::No);
+    // "No" keeps the program on the cancel question and stops waiting for
+    // the installer on the time-out question.
+    for (const auto kind :
+         {install::MessageKind::CancelQuestion, install::MessageKind::InstallTimedOut}) {
+        whenBoxShows([](MessageBoxWnd& box) { apptest::click(box, "btn_no"); });
+        EXPECT_EQ(window->ShowMessageBox(kind), install::BoxAnswer::No);
+    }
     EXPECT_EQ(harness.exits, 0);
 }
 

@@ -60,7 +60,9 @@ TEST_F(Scenario, AFreshInstallEndsWithTheProductStartedThroughTheWaitingWindow) 
              "/LANG=en", "/LOG=" + user->installerLog().string()}) {
         EXPECT_THAT(installerLog, HasSubstr(part));
     }
-    EXPECT_EQ(fileText(user->workPackage()), site->package());
+    // Installed: the package and its resume file are not kept.
+    EXPECT_FALSE(fs::exists(user->workPackage()));
+    EXPECT_FALSE(fs::exists(user->resumeFile()));
 
     // Start: the waiting window, then the product in its folder; Setup ends.
     ASSERT_TRUE(user->pressStart());

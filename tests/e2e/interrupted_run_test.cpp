@@ -58,14 +58,15 @@ void expectOnlyMissingRangesAsked(const std::vector<SavedTask>& saved,
 class InterruptedRun : public Scenario {
   protected:
     // The run goes on to the finished page asking only for what the resume
-    // file says is missing (from the before'th request on); the package is whole.
+    // file says is missing (from the before'th request on); the package was
+    // whole (it passed its checks and installed) and is removed once installed.
     void expectResumedToTheEnd(const std::vector<SavedTask>& saved, std::size_t before) {
         ASSERT_TRUE(site->waitForEvent("6.ProgramFinsh", kRunLimit));
         std::this_thread::sleep_for(1s);
         user->shot("finished-page");
         expectOnlyMissingRangesAsked(saved, site->packageRanges(before),
                                      static_cast<std::int64_t>(site->package().size()));
-        EXPECT_EQ(fileText(user->workPackage()), site->package());
+        EXPECT_FALSE(std::filesystem::exists(user->workPackage()));
     }
 };
 

@@ -2,11 +2,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <system_error>
 
+#include "install/installer_lock.h"
 #include "install/source_selection.h"
 #include "run_test_support.h"
 #include "support/log_lines.h"
@@ -69,8 +74,7 @@ TEST_F(InstallRunTest, AFirstAttemptInstallsWithTheSwitchesAndCompletes) {
         ElementsAre(testing::StartsWith("cwd "), "arg /VERYSILENT", "arg /SP-", "arg /NORESTART",
                     "arg /DIR=" + f.input.installDir + "/", "arg /LANG=en",
                     "arg /LOG=" + temp + "/Quornhaven Oskra_Setup_20221003141502.log",
-                    testing::MatchesRegex("fds( [0-2])*")));
-    EXPECT_EQ(fs::status(f.package()).permissions() & fs::perms::others_exec, fs::perms::none);
+                    testing::MatchesRegex("fds( [0-2])* 3")));
     EXPECT_TRUE(log.has(" [Download File Path]: " + f.package().string()));
     EXPECT_TRUE(log.has(" [Start Install CmdLine]:  /VERYSILENT /SP- /NORESTART /DIR=\"" +
                         f.input.installDir + "/\" /LANG=en /LOG=\"" + temp +
@@ -93,7 +97,8 @@ TEST_F(InstallRunTest, DescriptorsOfSetupStayWithSetup) {
     EXPECT_EQ(f.run(), InstallRun::End::Installed);
     ::close(leaked);
     ASSERT_FALSE(f.record().empty());
-    EXPECT_THAT(f.record().back(), testing::MatchesRegex("fds( [0-2])*"));
+    // Only the installer lock, as descriptor 3.
+    EXPECT_THAT(f.record().back(), testing::MatchesRegex("fds( [0-2])* 3"));
 }
 
 TEST_F(InstallRunTest, RetriesOnTheSameAddressUntilTheFourthAttempt) {
@@ -157,12 +162,15 @@ TEST_F(InstallRunTest, AFailingCdnGivesWayToTheNextCandidateOnce) {
                          DownloadResult::Complete};
     fs::create_directories(f.workFolder());
     std::ofstream(f.package().string() + ".xml") << "<TaskInfo/>";
+    std::ofstream(f.package()) << "part";
     // The fifth download, on the new address, sees whether the resume file went.
     bool resumeFileGone = false;
+    bool packageStayed = false;
     const auto download = f.services.download;
     f.services.download = [&](const std::string& address, const std::string& package,
                               IProgressReceiver& progress) {
         resumeFileGone = !fs::exists(package + ".xml");
+        packageStayed = fs::exists(package);
         return download(address, package, progress);
     };
     testsupport::LogLines log;
@@ -171,7 +179,7 @@ TEST_F(InstallRunTest, AFailingCdnGivesWayToTheNextCandidateOnce) {
     EXPECT_THAT(f.downloadCalls[4], testing::StartsWith(f.product->Extra_download_url + " -> "));
     EXPECT_TRUE(log.has(" Use New Url: " + f.product->Extra_download_url));
     // Only the resume file went before the new address: the package stayed.
-    EXPECT_TRUE(fs::exists(f.package()));
+    EXPECT_TRUE(packageStayed);
     EXPECT_EQ(f.candidates.chosen(), f.product->Extra_download_url);
     // The time goes to the CDN the package came from.
     EXPECT_THAT(f.eventTexts(), testing::Contains("DownloadTime|CDN|[11~20s]"));
@@ -323,22 +331,190 @@ TEST_F(InstallRunTest, APackageThatIsNoInstallerEndsAtOneHundredPercent) {
     EXPECT_TRUE(f.reportBodies.empty());
 }
 
-TEST_F(InstallRunTest, AnInstallerThatRunsTooLongIsLeftAndTheRunFails) {
+// An installer that waits for a file the test makes when it wants it to end.
+class HeldInstaller {
+  public:
+    explicit HeldInstaller(const fs::path& release) : m_release(release) {
+        setenv("QH_TEST_WAIT_FILE", release.c_str(), 1);
+    }
+    ~HeldInstaller() {
+        unsetenv("QH_TEST_WAIT_FILE");
+        this->release();
+    }
+    void release() { std::ofstream(m_release) << "go"; }
+
+  private:
+    fs::path m_release;
+};
+
+// The pid the installer lock records, while the test holds the lock itself.
+std::optional<install::InstallerLock::Record> lockRecord(const fs::path& file) {
+    auto lock = install::InstallerLock::open(file);
+    return lock ? lock->read() : std::nullopt;
+}
+
+// Reaps the installer a run left running once it has been released.
+void reap(pid_t pid) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+}
+
+TEST_F(InstallRunTest, AnInstallerStillRunningIsWaitedForAgainWhenTheUserKeepsWaiting) {
     f.downloadRecordingProgram();
-    f.services.installerMaxSteps = 3;
+    f.services.installerMaxSteps = 2;
     f.services.installerStepWait = std::chrono::milliseconds(20);
-    InstallerEnvironment slow(0, 3000);
+    HeldInstaller installer(f.dir / "release");
+    f.view.boxAnswer = install::BoxAnswer::Yes;
+    f.view.onCall = [&installer](const std::string& call) {
+        if (call == "box 6") installer.release();
+    };
+    testsupport::LogLines log;
+    EXPECT_EQ(f.run(), InstallRun::End::Installed);
+    EXPECT_TRUE(log.has(" Cmd nWaitSeconds timed out: 2"));
+    EXPECT_EQ(f.events.count("DownloaderInfo", "InstallFailed"), 0);
+    const auto steps = f.view.steps();
+    EXPECT_THAT(steps, testing::Contains("box 6"));
+    EXPECT_THAT(std::vector(steps.end() - 2, steps.end()), ElementsAre("end", "start button -"));
+    EXPECT_THAT(f.view.calls(), testing::IsSupersetOf({"progress 91", "progress 92"}));
+}
+
+// Stopping leaves the installer running and its package in place; "Try
+// again" finds the installer's lock held and waits instead of starting a
+// second one, then judges it by the program in the folder it recorded.
+TEST_F(InstallRunTest, StoppingTheWaitLeavesTheInstallerAndARetryWaitsForIt) {
+    f.downloadRecordingProgram();
+    f.services.installerMaxSteps = 2;
+    f.services.installerStepWait = std::chrono::milliseconds(20);
+    HeldInstaller installer(f.dir / "release");
+    f.view.boxAnswer = install::BoxAnswer::No;
     testsupport::LogLines log;
     EXPECT_EQ(f.run(), InstallRun::End::InstallerTimedOut);
-    EXPECT_TRUE(log.has(" Cmd nWaitSeconds timed out: 3"));
-    EXPECT_EQ(f.events.count("DownloaderInfo", "InstallFailed"), 1);
     EXPECT_THAT(f.eventTexts(), testing::Contains("DownloaderInfo|InstallFailed|"));
     const auto steps = f.view.steps();
     EXPECT_THAT(std::vector(steps.end() - 4, steps.end()),
-                ElementsAre("timer off", "failure install_page/retry_btn", "box 6", "end"));
-    // 91, 92, 93: one step each.
-    const auto calls = f.view.calls();
-    EXPECT_THAT(calls, testing::IsSupersetOf({"progress 91", "progress 92", "progress 93"}));
+                ElementsAre("box 6", "timer off", "failure install_page/retry_btn", "end"));
+    EXPECT_TRUE(fs::exists(f.package()));
+    const auto permissions = fs::status(f.package()).permissions();
+    EXPECT_EQ(permissions & fs::perms::owner_exec, fs::perms::owner_exec);
+    EXPECT_EQ(permissions & (fs::perms::group_exec | fs::perms::others_exec), fs::perms::none);
+    const auto record = lockRecord(f.lockFile());
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->installDir, f.input.installDir);
+    ASSERT_GT(record->pid, 0);
+    EXPECT_EQ(::kill(record->pid, 0), 0) << "the installer was stopped";
+
+    f.view.clear();
+    f.input.retry = true;
+    f.view.onCall = [&](const std::string& call) {
+        if (call != "already running") return;
+        fs::create_directories(f.input.installDir);
+        std::ofstream(fs::path(f.input.installDir) / f.product->Process_name) << "program";
+        installer.release();
+    };
+    EXPECT_EQ(f.run(), InstallRun::End::Installed);
+    reap(record->pid);
+    EXPECT_EQ(f.events.count("Download", "5.ProgramInstall"), 1) << "a second installer started";
+    EXPECT_THAT(f.view.steps(), testing::Contains("already running"));
+    EXPECT_EQ(f.view.calls().back(), "start button -");
+    EXPECT_FALSE(fs::exists(f.package()));
+    EXPECT_TRUE(log.has(" The installer started earlier has finished in " + f.input.installDir));
+}
+
+TEST_F(InstallRunTest, ASuccessRemovesThePackageItsResumeFileAndTheLocksRecord) {
+    f.downloadRecordingProgram();
+    const auto download = f.services.download;
+    f.services.download = [&download](const std::string& address, const std::string& package,
+                                      IProgressReceiver& progress) {
+        const auto result = download(address, package, progress);
+        std::ofstream(package + ".xml") << "<TaskInfo/>";
+        return result;
+    };
+    EXPECT_EQ(f.run(), InstallRun::End::Installed);
+    EXPECT_FALSE(fs::exists(f.package()));
+    EXPECT_FALSE(fs::exists(f.package().string() + ".xml"));
+    EXPECT_TRUE(fs::exists(f.lockFile()));
+    EXPECT_EQ(testsupport::fileText(f.lockFile()), "");
+}
+
+// Another process (a Setup killed during its installer leaves only the
+// installer) holds the lock: the run waits without starting an installer,
+// then reads the end from the folder the lock recorded.
+TEST(InstallRunAdoption, AnInstallerStartedEarlierIsWaitedForAndJudgedByItsFolder) {
+    const struct {
+        const char* what;
+        bool programInstalled;
+        InstallRun::End end;
+        const char* lastStep;
+        bool packageKept;
+    } cases[] = {
+        {"program in place", true, InstallRun::End::Installed, "start button -", false},
+        {"no program", false, InstallRun::End::InstallerFailed, "end", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunFixture f;
+        f.downloadRecordingProgram();
+        f.services.installerStepWait = std::chrono::milliseconds(5);
+        fs::create_directories(f.workFolder());
+        auto held = install::InstallerLock::open(f.lockFile());
+        ASSERT_TRUE(held && held->tryLock());
+        const std::string earlierDir = (f.dir / "earlier").string();
+        ASSERT_TRUE(held->write({4242, earlierDir}));
+        f.view.onCall = [&](const std::string& call) {
+            if (call != "already running") return;
+            if (c.programInstalled) {
+                fs::create_directories(earlierDir);
+                std::ofstream(fs::path(earlierDir) / f.product->Process_name) << "program";
+            }
+            held.reset();
+        };
+        EXPECT_EQ(f.run(), c.end);
+        EXPECT_EQ(f.events.count("Download", "5.ProgramInstall"), 0);
+        EXPECT_TRUE(f.record().empty()) << "an installer was started";
+        EXPECT_EQ(f.view.calls().back(), c.lastStep);
+        EXPECT_EQ(fs::exists(f.package()), c.packageKept);
+        if (!c.programInstalled) {
+            EXPECT_THAT(f.eventTexts(),
+                        testing::Contains("DownloaderInfo|InstallFailed|exitunknown"));
+            EXPECT_THAT(f.view.steps(), testing::Contains("box 12"));
+        }
+    }
+}
+
+// The installer a killed Setup left behind keeps the lock through its
+// descriptor 3 alone; a new run waits for it, and asks as it would of its
+// own installer when the wait runs long.
+TEST_F(InstallRunTest, AnOrphanedInstallerKeepsTheLockAfterItsSetupIsGone) {
+    f.downloadRecordingProgram();
+    f.services.installerMaxSteps = 2;
+    f.services.installerStepWait = std::chrono::milliseconds(20);
+    fs::create_directories(f.workFolder());
+    const fs::path orphanProgram = f.dir / "orphan";
+    fs::copy_file(QH_RECORDING_PROGRAM, orphanProgram);
+    HeldInstaller installer(f.dir / "release");
+    std::optional<platform::ChildProcess> orphan;
+    {
+        // The killed Setup: it locked, recorded and started; its own
+        // descriptor closed with it.
+        auto setup = install::InstallerLock::open(f.lockFile());
+        ASSERT_TRUE(setup && setup->tryLock());
+        ASSERT_TRUE(setup->write({0, f.input.installDir}));
+        int error = 0;
+        orphan = install::startInstaller(orphanProgram, {}, setup->descriptor(), error);
+        ASSERT_TRUE(orphan) << error;
+        ASSERT_TRUE(setup->write({orphan->pid(), f.input.installDir}));
+    }
+    f.view.boxAnswer = install::BoxAnswer::Yes;
+    f.view.onCall = [&](const std::string& call) {
+        if (call != "box 6") return;
+        fs::create_directories(f.input.installDir);
+        std::ofstream(fs::path(f.input.installDir) / f.product->Process_name) << "program";
+        installer.release();
+    };
+    EXPECT_EQ(f.run(), InstallRun::End::Installed);
+    EXPECT_TRUE(orphan->waitFor(std::chrono::seconds(0)).has_value()) << "the lock was free early";
+    EXPECT_TRUE(f.record().empty()) << "a second installer was started";
+    EXPECT_THAT(f.view.steps(), testing::IsSupersetOf({"already running", "box 6"}));
 }
 
 TEST_F(InstallRunTest, AnInstallerThatFailsIsNotReportedAsInstalled) {
@@ -356,20 +532,34 @@ TEST_F(InstallRunTest, AnInstallerThatFailsIsNotReportedAsInstalled) {
     EXPECT_TRUE(log.has(" Installer ended with exit3"));
 }
 
-TEST_F(InstallRunTest, AnInstallerThatCannotStartFailsAtOnce) {
+// A start that fails is a failure of its own: its cause in the log, the
+// event and the box, and the verified package kept for "Try again".
+TEST_F(InstallRunTest, AnInstallerThatCannotStartFailsAtOnceWithItsCause) {
     f.packageBytes = "not a program at all";
+    f.view.boxAnswer = install::BoxAnswer::Yes;
     testsupport::LogLines log;
-    EXPECT_EQ(f.run(), InstallRun::End::InstallerTimedOut);
-    EXPECT_TRUE(log.has(" Installer could not start: "));
-    EXPECT_TRUE(log.has(" Cmd nWaitSeconds timed out: 0"));
-    EXPECT_THAT(f.view.steps(), testing::Contains("box 6"));
+    EXPECT_EQ(f.run(), InstallRun::End::InstallerFailed);
+    const std::string error = std::to_string(ENOEXEC);
+    EXPECT_TRUE(log.has(" Installer could not start: " + error + " (" +
+                        std::system_category().message(ENOEXEC) + ")"));
+    EXPECT_THAT(f.eventTexts(), testing::Contains("DownloaderInfo|InstallFailed|spawn" + error));
+    const auto steps = f.view.steps();
+    EXPECT_THAT(std::vector(steps.end() - 4, steps.end()),
+                ElementsAre("timer off", "failure install_page/retry_btn",
+                            "box 12: start error " + error, "end"));
+    EXPECT_TRUE(fs::exists(f.package()));
+    EXPECT_EQ(testsupport::fileText(f.package()), f.packageBytes);
+    // The lock is free again for the retry.
+    auto lock = install::InstallerLock::open(f.lockFile());
+    ASSERT_TRUE(lock);
+    EXPECT_TRUE(lock->tryLock());
 }
 
-// The user's answer to the box decides whether the package stays: one that
-// failed its check or whose installer did not finish goes with "Confirm" or
-// the box's close button (with its resume file), never when the window
-// manager closed the box; a package whose installer failed verified and stays.
-TEST(InstallRunBoxes, AnAnswerGivesUpAPackageThatFailedOrTimedOut) {
+// The user's answer to the box decides whether a package that failed its
+// check stays: it goes with "Confirm" or the box's close button (with its
+// resume file), never when the window manager closed the box. A verified
+// package stays whatever the answer: its installer may still be running.
+TEST(InstallRunBoxes, OnlyAPackageThatFailedItsCheckIsGivenUp) {
     using install::BoxAnswer;
     const auto badSignature = [](RunFixture& f) {
         f.downloadRecordingProgram();
@@ -391,10 +581,10 @@ TEST(InstallRunBoxes, AnAnswerGivesUpAPackageThatFailedOrTimedOut) {
          InstallRun::End::SignatureFailed, true},
         {"bad signature, window manager", badSignature, 0, BoxAnswer::Dismissed,
          InstallRun::End::SignatureFailed, false},
-        {"installer never started, Confirm", notAProgram, 0, BoxAnswer::Yes,
-         InstallRun::End::InstallerTimedOut, true},
-        {"installer never started, window manager", notAProgram, 0, BoxAnswer::Dismissed,
-         InstallRun::End::InstallerTimedOut, false},
+        {"installer never started, OK", notAProgram, 0, BoxAnswer::Yes,
+         InstallRun::End::InstallerFailed, false},
+        {"installer never started, close button", notAProgram, 0, BoxAnswer::CloseButton,
+         InstallRun::End::InstallerFailed, false},
         {"installer failed, OK", failingInstaller, 3, BoxAnswer::Yes,
          InstallRun::End::InstallerFailed, false},
     };

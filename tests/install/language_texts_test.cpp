@@ -92,8 +92,9 @@ TEST(ShippedLanguageFiles, EveryFileHasEveryKeyWithAText) {
         const char* group;
         std::size_t keys;
     } groups[] = {
-        {"install_page", 21}, {"message_page", 29},  // 28 shipped + InstallFailDesText
-        {"accessibility", 5}, {"proxy_sign_in", 6}, {"network_cause", 8}, {"folder_cause", 4},
+        // message_page: 28 shipped, InstallFailDesText, KeepWaitingText, StopWaitingText.
+        {"install_page", 21}, {"message_page", 31}, {"accessibility", 5},   {"proxy_sign_in", 6},
+        {"network_cause", 8}, {"folder_cause", 4},  {"installer_cause", 6},
     };
     for (const auto& group : groups) {
         const auto english = install::languageGroup(*package, 0, group.group);

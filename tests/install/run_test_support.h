@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <sstream>
@@ -26,6 +27,8 @@ class RecordingView : public install::InstallView {
   public:
     // How the user answers every box.
     install::BoxAnswer boxAnswer = install::BoxAnswer::Dismissed;
+    // Told of every call once it is recorded, on the run's thread.
+    std::function<void(const std::string& call)> onCall;
 
     void ShowProgress(float percent) override { add("progress " + number(percent)); }
     void EnableSlideTimer(bool on) override { add(on ? "timer on" : "timer off"); }
@@ -49,6 +52,11 @@ class RecordingView : public install::InstallView {
         add(std::string("start ") + (startButton ? "button" : "-") + " " +
             (shortcutHint ? "hint" : "-"));
     }
+    install::BoxAnswer ShowInstallerStartFailure(int error) override {
+        add("box 12: start error " + std::to_string(error));
+        return boxAnswer;
+    }
+    void ShowInstallerAlreadyRunning() override { add("already running"); }
 
     std::vector<std::string> calls() const {
         std::lock_guard lock(m_lock);
@@ -73,9 +81,12 @@ class RecordingView : public install::InstallView {
         text << value;
         return text.str();
     }
-    void add(std::string call) {
-        std::lock_guard lock(m_lock);
-        m_calls.push_back(std::move(call));
+    void add(const std::string& call) {
+        {
+            std::lock_guard lock(m_lock);
+            m_calls.push_back(call);
+        }
+        if (onCall) onCall(call);
     }
     mutable std::mutex m_lock;
     std::vector<std::string> m_calls;
@@ -177,6 +188,10 @@ struct RunFixture {
     }
     std::filesystem::path package() const {
         return workFolder() / ("Brevantio_oskra" + product->Software_version + ".exe");
+    }
+    // Where no runtime folder is set, the installer lock is in the work folder.
+    std::filesystem::path lockFile() const {
+        return workFolder() / "Brevantio_oskra.installer.lock";
     }
     // Successful downloads leave the recording program as the package.
     void downloadRecordingProgram() { packageBytes = testsupport::fileText(QH_RECORDING_PROGRAM); }

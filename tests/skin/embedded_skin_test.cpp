@@ -149,8 +149,9 @@ TEST(EmbeddedSkin, EveryLanguageFileHasBothTextGroups) {
         const auto document = skin::loadLayout(*package, file, error);
         ASSERT_TRUE(document) << error;
         EXPECT_EQ(labelsIn(*document, "install_page"), 21u);
-        // The shipped 28 and "InstallFailDesText" for an installer that fails.
-        EXPECT_EQ(labelsIn(*document, "message_page"), 29u);
+        // The shipped 28, "InstallFailDesText" for an installer that fails and
+        // the two answers to whether to keep waiting for it.
+        EXPECT_EQ(labelsIn(*document, "message_page"), 31u);
     }
 }
 
