@@ -15,8 +15,11 @@ namespace {
 namespace fs = std::filesystem;
 using testing::ElementsAre;
 
-// Ten connections at 150 kB/s take the demo package a good twenty seconds.
-constexpr std::uint64_t kPacedRate = 150'000;
+// Ten connections at 250 kB/s take the demo package some fourteen seconds,
+// and even the last, longest segment (1.6 MB) arrives within a request's
+// 10 s limit: a slower pace would ask for its rest once more and so for
+// more than was missing.
+constexpr std::uint64_t kPacedRate = 250'000;
 // Every download attempt waits 30 s without progress before it gives up,
 // and a run makes four attempts.
 constexpr auto kStallBoxLimit = 300s;
