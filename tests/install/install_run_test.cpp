@@ -407,8 +407,7 @@ TEST_F(InstallRunTest, StoppingTheWaitLeavesTheInstallerAndARetryWaitsForIt) {
     f.input.retry = true;
     f.view.onCall = [&](const std::string& call) {
         if (call != "already running") return;
-        fs::create_directories(f.input.installDir);
-        std::ofstream(fs::path(f.input.installDir) / f.product->Process_name) << "program";
+        f.placeProductProgram();
         installer.release();
     };
     EXPECT_EQ(f.run(), InstallRun::End::Installed);
@@ -507,8 +506,7 @@ TEST_F(InstallRunTest, AnOrphanedInstallerKeepsTheLockAfterItsSetupIsGone) {
     f.view.boxAnswer = install::BoxAnswer::Yes;
     f.view.onCall = [&](const std::string& call) {
         if (call != "box 6") return;
-        fs::create_directories(f.input.installDir);
-        std::ofstream(fs::path(f.input.installDir) / f.product->Process_name) << "program";
+        f.placeProductProgram();
         installer.release();
     };
     EXPECT_EQ(f.run(), InstallRun::End::Installed);

@@ -193,6 +193,11 @@ struct RunFixture {
     std::filesystem::path lockFile() const {
         return workFolder() / "Brevantio_oskra.installer.lock";
     }
+    // What an installer leaves behind: the product's program in its folder.
+    void placeProductProgram() const {
+        std::filesystem::create_directories(input.installDir);
+        std::ofstream(std::filesystem::path(input.installDir) / product->Process_name) << "program";
+    }
     // Successful downloads leave the recording program as the package.
     void downloadRecordingProgram() { packageBytes = testsupport::fileText(QH_RECORDING_PROGRAM); }
     // What the recording program wrote, line by line.
