@@ -75,6 +75,13 @@ InstallRun::End InstallRun::run() {
     if (!prepareWorkFolder(paths)) return failWorkFolder();
     const std::string chosen = chooseAddress();
     makePaths(paths);
+    if (paths.installer) {
+        // An installer left running by an earlier Setup runs from the
+        // package: it is waited for, never downloaded into.
+        openInstallerLock(paths);
+        if (m_installerLock && !m_installerLock->tryLock())
+            return adoptRunningInstaller(*m_installerLock, paths);
+    }
     const DownloadResult result = download(chosen, paths.package);
     if (result != DownloadResult::Complete) return failDownload(result);
     if (!paths.installer) return finishDownloadOnly();

@@ -22,8 +22,8 @@
 #include "install/candidate_addresses.h"
 #include "install/install_view.h"
 #include "install/installer_invocation.h"
-#include "install/work_folder.h"
 #include "install/installer_lock.h"
+#include "install/work_folder.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "report/usage_event.h"
@@ -122,7 +122,8 @@ class InstallRun {
 
     // The installer's steps.
     InstallerCommand installerCommandOfRun() const;
-    std::optional<InstallerLock> openInstallerLock(const Paths& paths);
+    // Into m_installerLock; it stays empty when the file cannot be opened.
+    void openInstallerLock(const Paths& paths);
     // Round after round while the user keeps waiting; false once they stop.
     bool waitWhileAsked(StepWait& wait, const std::function<bool()>& stepDone);
     End stopWaiting();
@@ -146,6 +147,8 @@ class InstallRun {
     CandidateAddresses& m_candidates;
     std::uint64_t m_t0 = 0, m_t1 = 0, m_t2 = 0;
     bool m_cdn = false;
+    // Held from before the download to the installer's end, and handed on to it.
+    std::optional<InstallerLock> m_installerLock;
 };
 
 // The download time bucket: "0s", "[1~10s]", "[11~20s]", ...

@@ -86,7 +86,8 @@ InstallerCommand InstallRun::installerCommandOfRun() const {
 }
 
 InstallRun::End InstallRun::install(const Paths& paths) {
-    std::optional<InstallerLock> lock = openInstallerLock(paths);
+    if (!m_installerLock) openInstallerLock(paths);
+    std::optional<InstallerLock>& lock = m_installerLock;
     if (lock && !lock->tryLock()) return adoptRunningInstaller(*lock, paths);
     const InstallerCommand command = installerCommandOfRun();
     LOG(INFO) << " [Download File Path]: " << paths.package;
@@ -145,7 +146,7 @@ InstallRun::End InstallRun::adoptRunningInstaller(InstallerLock& lock, const Pat
     return failInstaller("exitunknown");
 }
 
-std::optional<InstallerLock> InstallRun::openInstallerLock(const Paths& paths) {
+void InstallRun::openInstallerLock(const Paths& paths) {
     const std::filesystem::path workFolder(paths.workFolder);
     const std::filesystem::path file = InstallerLock::fileFor(
         m_services.folders.runtime(), workFolder, workFolder.parent_path().filename().string());
@@ -153,8 +154,9 @@ std::optional<InstallerLock> InstallRun::openInstallerLock(const Paths& paths) {
     if (!lock) {
         LOG(INFO) << " Installer lock " << file.string()
                   << " could not be opened: " << std::system_category().message(errno);
+        return;
     }
-    return lock;
+    m_installerLock.emplace(std::move(*lock));
 }
 
 bool InstallRun::waitWhileAsked(StepWait& wait, const std::function<bool()>& stepDone) {

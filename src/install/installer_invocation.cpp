@@ -65,6 +65,7 @@ std::optional<platform::ChildProcess> startInstaller(const std::filesystem::path
                                                      int keptDescriptor, int& error) {
     platform::SpawnOptions options;
     options.keptDescriptor = keptDescriptor;
+    options.ownProcessGroup = true;
     return platform::ChildProcess::start(program, command.arguments, options, error);
 }
 

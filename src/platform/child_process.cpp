@@ -59,20 +59,22 @@ class SpawnActions {
 };
 
 // A child starts with no signal blocked and none ignored, whatever the
-// spawning thread had.
+// spawning thread had; in a process group of its own when asked.
 class SpawnAttributes {
   public:
-    SpawnAttributes() {
+    explicit SpawnAttributes(bool ownProcessGroup) {
         m_ok = posix_spawnattr_init(&m_attributes) == 0;
         if (!m_ok) return;
         sigset_t none;
         sigset_t all;
         sigemptyset(&none);
         sigfillset(&all);
+        short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+        if (ownProcessGroup) flags |= POSIX_SPAWN_SETPGROUP;
         m_ok = posix_spawnattr_setsigmask(&m_attributes, &none) == 0 &&
                posix_spawnattr_setsigdefault(&m_attributes, &all) == 0 &&
-               posix_spawnattr_setflags(&m_attributes,
-                                        POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+               posix_spawnattr_setpgroup(&m_attributes, 0) == 0 &&
+               posix_spawnattr_setflags(&m_attributes, flags) == 0;
     }
     ~SpawnAttributes() { posix_spawnattr_destroy(&m_attributes); }
     SpawnAttributes(const SpawnAttributes&) = delete;
@@ -147,7 +149,7 @@ std::optional<ChildProcess> ChildProcess::start(const std::filesystem::path& pro
     error = actions.prepare(options);
     if (error != 0) return std::nullopt;
     pid_t pid = 0;
-    const SpawnAttributes attributes;
+    const SpawnAttributes attributes(options.ownProcessGroup);
     error = posix_spawn(&pid, programText.c_str(), actions.get(), attributes.get(), argv.data(),
                         environ);
     if (error != 0) return std::nullopt;

@@ -31,6 +31,9 @@ struct SpawnOptions {
     std::filesystem::path workFolder;  // the child's working folder; empty: ours
     int standardOutput = -1;           // the child's standard output; -1: ours
     int keptDescriptor = -1;           // handed on as kKeptDescriptor; -1: none
+    // Away from our process group: a Ctrl-C, a hang-up or a kill of our group
+    // does not end the child halfway through its work.
+    bool ownProcessGroup = false;
     // Runs the child with this user's ids, groups and environment; null: as we run.
     const InvokingUser* runAs = nullptr;
 };

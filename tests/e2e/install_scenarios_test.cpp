@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "e2e/scenario.h"
 #include "platform/processes.h"
 #include "platform/registry.h"
+#include "support/noexec_mount.h"
 
 namespace e2e {
 namespace {
@@ -86,6 +88,62 @@ TEST_F(Scenario, AFreshInstallEndsWithTheProductStartedThroughTheWaitingWindow) 
         ElementsAre("Download|1.Launch", "Download|2.DownStart", "Download|3.Downloading...",
                     "Download|4.DownFinsh", "Download|5.ProgramInstall", "Download|6.ProgramFinsh",
                     "Download|7.ProgramLaunch", "Download|9.StartWindow", "CrashRate|Close"));
+}
+
+// A hardened system's temp folder lets no program run: the package goes to
+// the user's cache folder instead, and the product installs from there.
+TEST_F(Scenario, ANoexecTempFolderLeavesThePackageToTheCacheFolder) {
+    testsupport::TempDir hardened;
+    const testsupport::NoexecMount noexec(hardened.path() / "tmp");
+    if (!noexec.mounted()) GTEST_SKIP() << "mounting a noexec tmpfs needs root";
+    addSetupEnvironment({{"TMPDIR", (hardened.path() / "tmp").string()}});
+    ASSERT_TRUE(serve());
+    ASSERT_TRUE(startSetup());
+    ASSERT_TRUE(user->installInto(installFolder()));
+    ASSERT_TRUE(runToTheFinishedPage());
+
+    EXPECT_TRUE(fs::exists(productFolder() / kProductProgram));
+    const fs::path workFolder =
+        fs::weakly_canonical(user->homeFolder() / ".cache/quornhaven/tmp/Brevantio_oskra");
+    const std::string log = fileText(workFolder / "Brevantio_oskra1.0.0.0.exe.log");
+    EXPECT_THAT(log, HasSubstr("(programs cannot run there)"));
+    EXPECT_THAT(log, HasSubstr(" Work folder: " + workFolder.string()));
+    EXPECT_FALSE(fs::exists(workFolder / "Brevantio_oskra1.0.0.0.exe")) << "kept after success";
+    EXPECT_FALSE(fs::exists(hardened.path() / "tmp/Brevantio_oskra/Brevantio_oskra1.0.0.0.exe"));
+}
+
+// Setup killed while its installer runs: the installer goes on, and the next
+// Setup waits for it instead of starting a second one into the same folder,
+// then finishes with its result.
+TEST_F(Scenario, ASetupKilledDuringTheInstallerLeavesItToTheNextSetup) {
+    const std::string installer = "Brevantio_oskra1.0.0.0.exe";
+    addSetupEnvironment({{"QH_DEMO_INSTALL_SECONDS", "12"}});
+    ASSERT_TRUE(serve());
+    ASSERT_TRUE(startSetup());
+    ASSERT_TRUE(user->installInto(installFolder()));
+    ASSERT_TRUE(site->waitForEvent("5.ProgramInstall", kRunLimit));
+    std::this_thread::sleep_for(1s);
+    user->process().signal(SIGKILL);
+    user->process().wait(kStepLimit);
+    ASSERT_EQ(platform::findProcessesByName(installer).size(), 1u) << "the installer went too";
+
+    ASSERT_TRUE(startSetup());
+    ASSERT_TRUE(user->installInto(installFolder()));
+    std::size_t mostInstallers = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+    while (std::chrono::steady_clock::now() < deadline &&
+           !site->waitForEvent("6.ProgramFinsh", 200ms)) {
+        mostInstallers = std::max(mostInstallers, platform::findProcessesByName(installer).size());
+    }
+    ASSERT_TRUE(site->waitForEvent("6.ProgramFinsh", 0ms)) << "the second Setup never finished";
+    user->shot("finished-page");
+    EXPECT_EQ(mostInstallers, 1u);
+    EXPECT_THAT(eventsAmong(site->events(), {"Download|5.ProgramInstall"}),
+                ElementsAre("Download|5.ProgramInstall"));
+    EXPECT_THAT(fileText(user->setupLog()),
+                HasSubstr(" An installer of this product started earlier is still running"));
+    EXPECT_TRUE(fs::exists(productFolder() / kProductProgram));
+    EXPECT_FALSE(fs::exists(user->workPackage())) << "kept after success";
 }
 
 TEST_F(Scenario, ATamperedPackageIsReportedNeverRunAndRemoved) {

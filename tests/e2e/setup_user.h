@@ -101,6 +101,7 @@ class SetupUser {
     // The installer's log (the /LOG= file); empty when there is none.
     std::filesystem::path installerLog() const;
     std::filesystem::path registryFolder() const { return m_folder / "registry"; }
+    std::filesystem::path homeFolder() const { return m_folder / "home"; }
     // Where the installer puts the product's menu entry ($XDG_DATA_HOME's).
     std::filesystem::path applicationsFolder() const;
 

@@ -1,12 +1,18 @@
 // qh-demo-installer: the demo product's silent installer, started by Setup as
 //   qh-demo-installer /VERYSILENT /SP- /NORESTART /DIR=<folder>/ /LANG=<code> [/LOG=<file>]
 // Exit status 0 once the product is installed, 1 on any failure.
+// QH_DEMO_INSTALL_SECONDS=<n> makes it take n seconds more once the files
+// are in place, as a large product's installer would.
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/registry_roots.h"
@@ -22,9 +28,20 @@ using namespace demo::installer;
 constexpr int kSucceeded = 0;
 constexpr int kFailed = 1;
 
+constexpr int kLongestPauseSeconds = 600;
+
 int fail(InstallLog& log, const InstallFailure& failure) {
     log.failure("Installation failed: " + failure.text());
     return kFailed;
+}
+
+void pauseAsAsked(const platform::EnvironmentLookup& env) {
+    const auto text = env("QH_DEMO_INSTALL_SECONDS");
+    if (!text) return;
+    int seconds = 0;
+    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), seconds);
+    if (error != std::errc() || end != text->data() + text->size() || seconds <= 0) return;
+    std::this_thread::sleep_for(std::chrono::seconds(std::min(seconds, kLongestPauseSeconds)));
 }
 
 }  // namespace
@@ -66,6 +83,7 @@ int main(int argc, char** argv) {
                                  base::registryStore(platform::RegistryRoot::Machine),
                                  applicationsFolder(env, isRoot)};
     if (const auto failure = install(*payload, targets, log)) return fail(log, *failure);
+    pauseAsAsked(env);
     log.line("Installation process succeeded.");
     return kSucceeded;
 }
