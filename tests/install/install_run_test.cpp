@@ -405,6 +405,9 @@ TEST_F(InstallRunTest, StoppingTheWaitLeavesTheInstallerAndARetryWaitsForIt) {
 
     f.view.clear();
     f.input.retry = true;
+    // The released installer may take a while to go on a slow (sanitized)
+    // build; the wait ends as soon as it has.
+    f.services.installerMaxSteps = 1000;
     f.view.onCall = [&](const std::string& call) {
         if (call != "already running") return;
         f.placeProductProgram();
