@@ -439,8 +439,9 @@ TEST_F(InstallRunTest, ASuccessRemovesThePackageItsResumeFileAndTheLocksRecord) 
 }
 
 // Another process (a Setup killed during its installer leaves only the
-// installer) holds the lock: the run waits without starting an installer,
-// then reads the end from the folder the lock recorded.
+// installer) holds the lock: the run neither downloads into the package in
+// use nor starts an installer; it waits, then reads the end from the folder
+// the lock recorded.
 TEST(InstallRunAdoption, AnInstallerStartedEarlierIsWaitedForAndJudgedByItsFolder) {
     const struct {
         const char* what;
@@ -458,6 +459,7 @@ TEST(InstallRunAdoption, AnInstallerStartedEarlierIsWaitedForAndJudgedByItsFolde
         f.downloadRecordingProgram();
         f.services.installerStepWait = std::chrono::milliseconds(5);
         fs::create_directories(f.workFolder());
+        std::ofstream(f.package(), std::ios::binary) << "the earlier Setup's package";
         auto held = install::InstallerLock::open(f.lockFile());
         ASSERT_TRUE(held && held->tryLock());
         const std::string earlierDir = (f.dir / "earlier").string();
@@ -472,6 +474,7 @@ TEST(InstallRunAdoption, AnInstallerStartedEarlierIsWaitedForAndJudgedByItsFolde
         };
         EXPECT_EQ(f.run(), c.end);
         EXPECT_EQ(f.events.count("Download", "5.ProgramInstall"), 0);
+        EXPECT_TRUE(f.downloadCalls.empty()) << "the package in use was downloaded into";
         EXPECT_TRUE(f.record().empty()) << "an installer was started";
         EXPECT_EQ(f.view.calls().back(), c.lastStep);
         EXPECT_EQ(fs::exists(f.package()), c.packageKept);
