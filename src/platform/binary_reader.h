@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <span>
@@ -15,7 +16,12 @@ namespace platform {
 // every range is checked against the stream's size first.
 class BoundedReader {
   public:
+    using ReadAt = std::function<bool(std::uint64_t offset, std::span<std::uint8_t> out)>;
+
     explicit BoundedReader(std::istream& in);
+    // A source of `size` bytes read through `readAt`, which may refuse a
+    // range inside it: a file that is still being written.
+    BoundedReader(std::uint64_t size, ReadAt readAt);
 
     std::uint64_t size() const { return m_size; }
     // True when [offset, offset + length) lies inside the stream.
@@ -31,7 +37,8 @@ class BoundedReader {
     }
 
   private:
-    std::istream& m_in;
+    std::istream* m_in = nullptr;
+    ReadAt m_readAt;
     std::uint64_t m_size = 0;
 };
 

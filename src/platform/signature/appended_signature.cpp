@@ -8,7 +8,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/signature/file_range_io.h"
 #include "platform/signature/pe_signature_layout.h"
 #include "platform/signature/signature_algorithms.h"
 
@@ -16,7 +15,7 @@ namespace platform::codesign {
 namespace {
 
 constexpr std::string_view kMarker{kAppendedSignatureMarker};
-constexpr std::uint64_t kInfoSize = 12;
+constexpr std::uint64_t kInfoSize = kAppendedTrailerSize - kMarker.size();
 constexpr std::uint8_t kPkcs7IdType = 2;
 
 // The information block: algorithm, hash, key id type, signer and key id
@@ -42,24 +41,65 @@ CmsPtr decodeSignature(const std::vector<std::uint8_t>& bytes) {
     return cms;
 }
 
-SignatureStatus verifyDecoded(BoundedReader& file, std::uint64_t dataLength, CMS_ContentInfo* cms,
-                              const TrustPolicy& policy) {
-    CMS_SignerInfo* signer = sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(cms), 0);
+struct AppendedSignature {
+    std::uint64_t dataLength = 0;
+    CmsPtr cms;
+};
+
+SignatureStatus readAppendedSignature(BoundedReader& file, AppendedSignature& signature) {
+    std::vector<std::uint8_t> marker(kMarker.size());
+    if (file.size() < kMarker.size() || !file.read(file.size() - kMarker.size(), marker) ||
+        !std::equal(marker.begin(), marker.end(), kMarker.begin()))
+        return kNotSigned;
+    const auto info = file.size() >= kAppendedTrailerSize
+                          ? file.read<kInfoSize>(file.size() - kAppendedTrailerSize)
+                          : std::nullopt;
+    if (!info || !validInfo(*info)) return kMalformedSignature;
+    const std::uint64_t signatureLength = Fields(*info, true).u32(8);
+    if (signatureLength == 0 || signatureLength > kMaxSignatureSize ||
+        signatureLength > file.size() - kAppendedTrailerSize)
+        return kMalformedSignature;
+    signature.dataLength = file.size() - kAppendedTrailerSize - signatureLength;
+    std::vector<std::uint8_t> bytes(signatureLength);
+    if (!file.read(signature.dataLength, bytes)) return kUnreadableFile;
+    signature.cms = decodeSignature(bytes);
+    return signature.cms ? kVerified : kMalformedSignature;
+}
+
+CMS_SignerInfo* onlySigner(CMS_ContentInfo* cms) {
+    return sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(cms), 0);
+}
+
+// The signer's digest when it is one we accept.
+const EVP_MD* signerDigest(CMS_ContentInfo* cms) {
     X509_ALGOR* digestAlgorithm = nullptr;
-    CMS_SignerInfo_get0_algs(signer, nullptr, nullptr, &digestAlgorithm, nullptr);
+    CMS_SignerInfo_get0_algs(onlySigner(cms), nullptr, nullptr, &digestAlgorithm, nullptr);
     const ASN1_OBJECT* digestType = nullptr;
     if (digestAlgorithm) X509_ALGOR_get0(&digestType, nullptr, nullptr, digestAlgorithm);
-    if (!digestType || !acceptedDigest(digestType)) return failure(kBadAlgorithm);
+    return digestType ? acceptedDigest(digestType) : nullptr;
+}
 
-    const BioPtr data = openFilePrefixBio(file, dataLength);
-    if (!data) return kUnreadableFile;
-    // The chain is checked below, for code signing rather than e-mail.
-    if (CMS_verify(cms, nullptr, nullptr, data.get(), nullptr,
-                   CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY) != 1) {
-        const bool noSigner =
-            ERR_GET_REASON(ERR_peek_last_error()) == CMS_R_SIGNER_CERTIFICATE_NOT_FOUND;
-        return failure(noSigner ? kTrustNoSignerCert : kTrustBadDigest);
-    }
+// A chain holding the data's digest, as a detached check hands the signer.
+BioPtr digestChain(const EVP_MD_CTX* dataDigest) {
+    BioPtr chain(BIO_new(BIO_f_md()));
+    EVP_MD_CTX* inner = nullptr;
+    if (!chain || BIO_get_md_ctx(chain.get(), &inner) <= 0 || !inner ||
+        EVP_MD_CTX_copy_ex(inner, dataDigest) != 1)
+        return nullptr;
+    return chain;
+}
+
+// The checks of a detached CMS verification, with the data already
+// digested; the chain is checked below, for code signing rather than e-mail.
+SignatureStatus verifySigner(CMS_ContentInfo* cms, const EVP_MD_CTX* dataDigest,
+                             const TrustPolicy& policy) {
+    if (CMS_set1_signers_certs(cms, nullptr, 0) != 1) return failure(kTrustNoSignerCert);
+    CMS_SignerInfo* signer = onlySigner(cms);
+    const bool attributesGood =
+        CMS_signed_get_attr_count(signer) < 0 || CMS_SignerInfo_verify(signer) == 1;
+    const BioPtr chain = attributesGood ? digestChain(dataDigest) : nullptr;
+    if (!chain || CMS_SignerInfo_verify_content(signer, chain.get()) != 1)
+        return failure(kTrustBadDigest);
     const X509ListPtr signers(CMS_get0_signers(cms));
     if (sk_X509_num(signers.get()) != 1) return failure(kTrustNoSignerCert);
     const X509StackPtr certificates(CMS_get1_certs(cms));
@@ -69,25 +109,24 @@ SignatureStatus verifyDecoded(BoundedReader& file, std::uint64_t dataLength, CMS
 
 }  // namespace
 
-SignatureStatus verifyAppendedSignature(BoundedReader& file, const TrustPolicy& policy) {
-    const std::uint64_t trailer = kInfoSize + kMarker.size();
-    std::vector<std::uint8_t> marker(kMarker.size());
-    if (file.size() < kMarker.size() || !file.read(file.size() - kMarker.size(), marker) ||
-        !std::equal(marker.begin(), marker.end(), kMarker.begin()))
-        return kNotSigned;
-    const auto info =
-        file.size() >= trailer ? file.read<kInfoSize>(file.size() - trailer) : std::nullopt;
-    if (!info || !validInfo(*info)) return kMalformedSignature;
-    const std::uint64_t signatureLength = Fields(*info, true).u32(8);
-    if (signatureLength == 0 || signatureLength > kMaxSignatureSize ||
-        signatureLength > file.size() - trailer)
-        return kMalformedSignature;
-    const std::uint64_t dataLength = file.size() - trailer - signatureLength;
-    std::vector<std::uint8_t> signature(signatureLength);
-    if (!file.read(dataLength, signature)) return kUnreadableFile;
+SignatureStatus verifyAppendedSignature(BoundedReader& file, const TrustPolicy& policy,
+                                        const ContentDigester& digester) {
+    AppendedSignature signature;
+    if (const SignatureStatus status = readAppendedSignature(file, signature); !status.verified())
+        return status;
+    const EVP_MD* digestType = signerDigest(signature.cms.get());
+    if (!digestType) return failure(kBadAlgorithm);
+    const MdContextPtr dataDigest = digester({digestType, {{0, signature.dataLength}}});
+    if (!dataDigest) return kUnreadableFile;
+    return verifySigner(signature.cms.get(), dataDigest.get(), policy);
+}
 
-    const CmsPtr cms = decodeSignature(signature);
-    return cms ? verifyDecoded(file, dataLength, cms.get(), policy) : kMalformedSignature;
+std::optional<SignedContent> appendedSignedContent(BoundedReader& file) {
+    AppendedSignature signature;
+    if (!readAppendedSignature(file, signature).verified()) return std::nullopt;
+    const EVP_MD* digestType = signerDigest(signature.cms.get());
+    if (!digestType) return std::nullopt;
+    return SignedContent{digestType, {{0, signature.dataLength}}};
 }
 
 }  // namespace platform::codesign

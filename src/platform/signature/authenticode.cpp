@@ -139,27 +139,40 @@ Pkcs7Ptr decodeSignedData(const std::vector<std::uint8_t>& bytes) {
     return signedData;
 }
 
-SignatureStatus verifyDecoded(BoundedReader& file, const PeSignatureLayout& layout,
-                              PKCS7* signedData, const TrustPolicy& policy) {
-    const PKCS7* contents = signedData->d.sign->contents;
+// The signature's parts a check and a digest plan both need.
+struct ParsedAuthenticode {
+    PeSignatureLayout layout;
+    Pkcs7Ptr signedData;
     IndirectData content;
+};
+
+SignatureStatus parseAuthenticode(BoundedReader& file, ParsedAuthenticode& parsed) {
+    if (const SignatureStatus status = readPeSignatureLayout(file, parsed.layout);
+        !status.verified())
+        return status;
+    parsed.signedData = decodeSignedData(parsed.layout.signedData);
+    if (!parsed.signedData) return kMalformedSignature;
+    const PKCS7* contents = parsed.signedData->d.sign->contents;
     if (!contents || !hasOid(contents->type, kSpcIndirectDataOid) || !contents->d.other ||
         contents->d.other->type != V_ASN1_SEQUENCE ||
-        !parseIndirectData(contents->d.other->value.sequence, content))
+        !parseIndirectData(contents->d.other->value.sequence, parsed.content))
         return kMalformedSignature;
-    STACK_OF(PKCS7_SIGNER_INFO)* signerInfos = PKCS7_get_signer_info(signedData);
-    if (sk_PKCS7_SIGNER_INFO_num(signerInfos) != 1) return kMalformedSignature;
-    if (!content.imageDigestType) return failure(kBadAlgorithm);
+    if (sk_PKCS7_SIGNER_INFO_num(PKCS7_get_signer_info(parsed.signedData.get())) != 1)
+        return kMalformedSignature;
+    if (!parsed.content.imageDigestType) return failure(kBadAlgorithm);
+    return kVerified;
+}
 
-    const auto imageDigest = digestRanges(file, content.imageDigestType, layout.digestedRanges);
-    if (!imageDigest) return kUnreadableFile;
-    if (*imageDigest != content.imageDigest) return failure(kTrustBadDigest);
+SignatureStatus verifyParsed(const ParsedAuthenticode& parsed, const EVP_MD_CTX* imageDigest,
+                             const TrustPolicy& policy) {
+    if (digestValue(imageDigest) != parsed.content.imageDigest) return failure(kTrustBadDigest);
 
+    PKCS7* signedData = parsed.signedData.get();
     const X509ListPtr signers(PKCS7_get0_signers(signedData, nullptr, 0));
     if (sk_X509_num(signers.get()) != 1) return failure(kTrustNoSignerCert);
     X509* certificate = sk_X509_value(signers.get(), 0);
-    PKCS7_SIGNER_INFO* signer = sk_PKCS7_SIGNER_INFO_value(signerInfos, 0);
-    if (const SignatureStatus status = verifySignerInfo(signer, certificate, content);
+    PKCS7_SIGNER_INFO* signer = sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(signedData), 0);
+    if (const SignatureStatus status = verifySignerInfo(signer, certificate, parsed.content);
         !status.verified())
         return status;
 
@@ -172,12 +185,21 @@ SignatureStatus verifyDecoded(BoundedReader& file, const PeSignatureLayout& layo
 
 }  // namespace
 
-SignatureStatus verifyAuthenticode(BoundedReader& file, const TrustPolicy& policy) {
-    PeSignatureLayout layout;
-    if (const SignatureStatus status = readPeSignatureLayout(file, layout); !status.verified())
+SignatureStatus verifyAuthenticode(BoundedReader& file, const TrustPolicy& policy,
+                                   const ContentDigester& digester) {
+    ParsedAuthenticode parsed;
+    if (const SignatureStatus status = parseAuthenticode(file, parsed); !status.verified())
         return status;
-    const Pkcs7Ptr signedData = decodeSignedData(layout.signedData);
-    return signedData ? verifyDecoded(file, layout, signedData.get(), policy) : kMalformedSignature;
+    const MdContextPtr imageDigest =
+        digester({parsed.content.imageDigestType, parsed.layout.digestedRanges});
+    if (!imageDigest) return kUnreadableFile;
+    return verifyParsed(parsed, imageDigest.get(), policy);
+}
+
+std::optional<SignedContent> authenticodeSignedContent(BoundedReader& file) {
+    ParsedAuthenticode parsed;
+    if (!parseAuthenticode(file, parsed).verified()) return std::nullopt;
+    return SignedContent{parsed.content.imageDigestType, parsed.layout.digestedRanges};
 }
 
 }  // namespace platform::codesign

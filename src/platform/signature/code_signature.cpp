@@ -10,23 +10,29 @@
 
 namespace platform::codesign {
 
-SignatureStatus verifyFileSignature(const std::string& path, const TrustPolicy& policy) {
+SignatureStatus verifyFileSignature(const std::string& path, const TrustPolicy& policy,
+                                    const ContentDigester& digester) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return kUnreadableFile;
-    return verifyStreamSignature(in, policy);
+    return verifyStreamSignature(in, policy, digester);
 }
 
-SignatureStatus verifyStreamSignature(std::istream& in, const TrustPolicy& policy) {
+SignatureStatus verifyStreamSignature(std::istream& in, const TrustPolicy& policy,
+                                      const ContentDigester& digester) {
     // What OpenSSL reports along the way stays out of the caller's error queue.
     ERR_set_mark();
     BoundedReader file(in);
-    // "MZ" opens every PE image; such a file is judged as one.
-    const auto magic = file.read<2>(0);
-    const SignatureStatus status = magic && (*magic)[0] == 'M' && (*magic)[1] == 'Z'
-                                       ? verifyAuthenticode(file, policy)
-                                       : verifyAppendedSignature(file, policy);
+    const ContentDigester& digest = digester ? digester : fileDigester(file);
+    const SignatureStatus status = looksLikePeImage(file)
+                                       ? verifyAuthenticode(file, policy, digest)
+                                       : verifyAppendedSignature(file, policy, digest);
     ERR_pop_to_mark();
     return status;
+}
+
+bool looksLikePeImage(BoundedReader& file) {
+    const auto magic = file.read<2>(0);
+    return magic && (*magic)[0] == 'M' && (*magic)[1] == 'Z';
 }
 
 }  // namespace platform::codesign

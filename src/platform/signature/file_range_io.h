@@ -1,10 +1,9 @@
-// Streaming access to ranges of a possibly huge file for the digest checks.
+// Digests over ranges of a possibly huge file, for the signature checks.
 #pragma once
 
 #include <openssl/evp.h>
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -14,12 +13,11 @@
 
 namespace platform::codesign {
 
-// The digest of the ranges, in order, read in small blocks; nothing when a
+// An open digest of the ranges, in order, read in fixed blocks; null when a
 // range cannot be read.
-std::optional<std::vector<std::uint8_t>> digestRanges(BoundedReader& file, const EVP_MD* md,
-                                                      std::span<const ByteRange> ranges);
+MdContextPtr digestRanges(BoundedReader& file, const EVP_MD* md, std::span<const ByteRange> ranges);
 
-// A read-only BIO over [0, length) of `file`, which must outlive it.
-BioPtr openFilePrefixBio(BoundedReader& file, std::uint64_t length);
+// The value of an open digest, which stays open; empty when it cannot be had.
+std::vector<std::uint8_t> digestValue(const EVP_MD_CTX* context);
 
 }  // namespace platform::codesign

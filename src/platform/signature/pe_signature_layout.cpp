@@ -17,7 +17,13 @@ std::uint64_t alignedTo8(std::uint64_t value) {
 
 }  // namespace
 
-SignatureStatus readPeSignatureLayout(BoundedReader& file, PeSignatureLayout& layout) {
+std::vector<ByteRange> PeTablePlace::digestedRanges() const {
+    return {{0, checkSumOffset},
+            {checkSumOffset + 4, entryOffset - (checkSumOffset + 4)},
+            {entryOffset + 8, tableOffset - (entryOffset + 8)}};
+}
+
+SignatureStatus readPeTablePlace(BoundedReader& file, PeTablePlace& place) {
     const auto headers = readPeHeaders(file);
     if (!headers) return kUnknownForm;
     if (headers->directoryCount <= kPeSecurityDirectory) return kNotSigned;
@@ -34,12 +40,21 @@ SignatureStatus readPeSignatureLayout(BoundedReader& file, PeSignatureLayout& la
         tableSize > kMaxSignatureSize || !file.contains(tableOffset, tableSize) ||
         tableOffset + tableSize != file.size())
         return kMalformedSignature;
-    std::vector<std::uint8_t> table(tableSize);
-    if (!file.read(tableOffset, table)) return kUnreadableFile;
+    place = {headers->checkSumOffset(), entryOffset, tableOffset, tableSize};
+    return kVerified;
+}
+
+SignatureStatus readPeSignatureLayout(BoundedReader& file, PeSignatureLayout& layout) {
+    PeTablePlace place;
+    if (const SignatureStatus status = readPeTablePlace(file, place); !status.verified())
+        return status;
+    std::vector<std::uint8_t> table(place.tableSize);
+    if (!file.read(place.tableOffset, table)) return kUnreadableFile;
     const Fields certificate(table, false);
     const std::uint64_t length = certificate.u32(0);
     if (certificate.u16(4) != kRevision2 || certificate.u16(6) != kPkcsSignedData ||
-        length <= kCertificateHeader || length > tableSize || alignedTo8(length) != tableSize)
+        length <= kCertificateHeader || length > place.tableSize ||
+        alignedTo8(length) != place.tableSize)
         return kMalformedSignature;
     // Bytes the digest skips may hold nothing but zero padding.
     if (std::any_of(table.begin() + static_cast<std::ptrdiff_t>(length), table.end(),
@@ -48,10 +63,7 @@ SignatureStatus readPeSignatureLayout(BoundedReader& file, PeSignatureLayout& la
 
     layout.signedData.assign(table.begin() + kCertificateHeader,
                              table.begin() + static_cast<std::ptrdiff_t>(length));
-    const std::uint64_t checkSum = headers->checkSumOffset();
-    layout.digestedRanges = {{0, checkSum},
-                             {checkSum + 4, entryOffset - (checkSum + 4)},
-                             {entryOffset + 8, tableOffset - (entryOffset + 8)}};
+    layout.digestedRanges = place.digestedRanges();
     return kVerified;
 }
 
