@@ -51,19 +51,24 @@ install::RunServices processRunServices(
     install::RunServices run;
     run.report = reporterSink();
     run.download = [report = run.report](const std::string& address, const std::string& path,
-                                         IProgressReceiver& progress) {
+                                         IProgressReceiver& progress,
+                                         platform::PackageDigests& digests) {
         DownloadEnvironment environment = DownloadEnvironment::program();
         environment.limits.proxies = downloadProxies();
         environment.report = report;
         environment.progress = &progress;
+        environment.digests = &digests;
         return CDownLoadImpl::SuperDownloadFile(address, path, environment);
     };
-    run.checkMD5 = [](const std::string& path, const std::string& md5,
+    run.checkMD5 = [](platform::PackageDigests& package, const std::string& md5,
                       const std::string& md5Extra) {
-        return CDownLoadImpl::checkMD5(path, md5, md5Extra);
+        return CDownLoadImpl::checkMD5(package, md5, md5Extra);
     };
-    run.verifySignature = [](const std::string& path) {
-        return FuntionImpl::VerifyEmbeddedSignature(path);
+    run.verifySignature = [](platform::PackageDigests& package) {
+        return FuntionImpl::VerifyEmbeddedSignature(
+            package.path(), [&package](const platform::codesign::SignedContent& content) {
+                return package.signatureDigest(content);
+            });
     };
     run.postFailureReport = [](const std::string& body, std::string& response) {
         return static_cast<int>(

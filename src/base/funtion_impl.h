@@ -38,10 +38,13 @@ std::string FindFileInTree(const std::string& folder, const std::string& name);
 std::string GetFileVersionText(const std::string& path);
 
 // Verifies the file's embedded code signature under the trusted roots and
-// signer pin of the settings, and logs the verdict with its message.
-platform::codesign::SignatureStatus CheckEmbeddedSignature(const std::string& path);
+// signer pin of the settings, and logs the verdict with its message. The
+// digester, when given, supplies the digest of the signed content.
+platform::codesign::SignatureStatus CheckEmbeddedSignature(
+    const std::string& path, const platform::codesign::ContentDigester& digester = {});
 // True only when the signature verified.
-bool VerifyEmbeddedSignature(const std::string& path);
+bool VerifyEmbeddedSignature(const std::string& path,
+                             const platform::codesign::ContentDigester& digester = {});
 
 // Exact, case-sensitive test for a ".exe" ending.
 bool EndsWithExe(std::string_view text);

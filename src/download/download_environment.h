@@ -10,6 +10,7 @@
 #include "base/proxy_services.h"
 #include "base/tls_trust.h"
 #include "download/progress_receiver.h"
+#include "platform/package_digests.h"
 #include "report/usage_event.h"
 
 struct DownloadLimits {
@@ -41,6 +42,9 @@ struct DownloadEnvironment {
     EventSink report;
     // Where the facade reports progress; null drops it. Must outlive the download.
     IProgressReceiver* progress = nullptr;
+    // Told which bytes of the file are final as segments complete; null
+    // when nobody digests the file meanwhile. Must outlive the download.
+    platform::PackageDigests* digests = nullptr;
     std::function<bool()> networkAlive;
     // Milliseconds of a monotonic clock.
     std::function<std::uint64_t()> tickCount;

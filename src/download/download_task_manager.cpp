@@ -104,6 +104,7 @@ void CDownloadTaskManager::addSegmentTasks() {
         task->SingleStream = m_singleStream;
         addTask(std::move(task));
     }
+    takeInAddedOrder();
     TasksCount = static_cast<std::int32_t>(count);
 }
 
@@ -134,6 +135,31 @@ void CDownloadTaskManager::reset() {
 std::int64_t CDownloadTaskManager::addDownloadTime(std::uint32_t milliseconds) {
     DownloadTime += milliseconds;
     return DownloadTime;
+}
+
+platform::FinalBytes CDownloadTaskManager::finalBytes() const {
+    const auto length = static_cast<std::uint64_t>(std::max<std::int64_t>(ContentLength, 0));
+    // A complete segment holds its EndPos byte too, except the last, whose
+    // EndPos is the length itself.
+    const auto complete = [](const DownloadTask& task) {
+        return task.DownloadedPos.load() == task.EndPos;
+    };
+    const auto endOf = [length](const DownloadTask& task) {
+        const std::int64_t end = task.LastSegment ? task.EndPos : task.EndPos + 1;
+        return std::min(static_cast<std::uint64_t>(std::max<std::int64_t>(end, 0)), length);
+    };
+    const auto& tasks = allTasks();
+    std::uint64_t prefixEnd = 0;
+    for (const auto& task : tasks) {
+        if (static_cast<std::uint64_t>(task->StartPos) != prefixEnd || !complete(*task)) break;
+        prefixEnd = endOf(*task);
+    }
+    std::uint64_t suffixStart = length;
+    for (auto task = tasks.rbegin(); task != tasks.rend(); ++task) {
+        if (endOf(**task) != suffixStart || !complete(**task)) break;
+        suffixStart = static_cast<std::uint64_t>((*task)->StartPos);
+    }
+    return {length, prefixEnd, suffixStart};
 }
 
 bool CDownloadTaskManager::allTasksFinished() const {

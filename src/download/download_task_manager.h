@@ -9,6 +9,7 @@
 #include "download/download_environment.h"
 #include "download/errorcode.h"
 #include "download/task_manager.h"
+#include "platform/package_digests.h"
 
 // What a save writes: the figures and every task's fields at one moment.
 struct TaskSnapshot {
@@ -53,6 +54,9 @@ class CDownloadTaskManager : public CTaskManager {
 
     std::int64_t addDownloadTime(std::uint32_t milliseconds);
     bool allTasksFinished() const;
+    // The bytes complete segments hold from the file's start on and up to
+    // its end; they are never written again while this list lasts.
+    platform::FinalBytes finalBytes() const;
     std::int64_t downloadedBytes() const;
     std::int32_t totalRequestTimes() const;
 

@@ -156,6 +156,7 @@ void CDownloader::runPass(int& savedSteps) {
         switchToSingleStream(savedSteps);
         return;
     }
+    publishFinalBytes();
     if (info().percent / 10 > savedSteps) {
         ++savedSteps;
         save();
@@ -187,10 +188,15 @@ void CDownloader::switchToSingleStream(int& savedSteps) {
     }
     LOG(INFO) << " Server ignores ranges, one connection for the whole file";
     m_tasks.switchToSingleStream();
+    publishFinalBytes();
     m_tasksCount.store(m_tasks.TasksCount);
     savedSteps = 0;
     updateInfo();
     save();
+}
+
+void CDownloader::publishFinalBytes() {
+    if (m_environment.digests != nullptr) m_environment.digests->finished(m_tasks.finalBytes());
 }
 
 void CDownloader::save() {

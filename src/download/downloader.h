@@ -63,6 +63,9 @@ class CDownloader {
     void switchToSingleStream(int& savedSteps);
     // Flushes the output file and saves the tasks as they are on the disk.
     void save();
+    // Tells the digests which bytes complete segments hold, before any
+    // worker may write them again.
+    void publishFinalBytes();
 
     DownloadEnvironment m_environment;
     int m_threadCount;

@@ -54,6 +54,10 @@ void CTaskManager::requeueUnfinishedTasks() {
     m_assigned.erase(moved, m_assigned.end());
 }
 
+void CTaskManager::takeInAddedOrder() {
+    std::reverse(m_pending.begin(), m_pending.end());
+}
+
 void CTaskManager::clear() {
     m_pending.clear();
     m_assigned.clear();

@@ -82,10 +82,15 @@ InstallRun::End InstallRun::run() {
         if (m_installerLock && !m_installerLock->tryLock())
             return adoptRunningInstaller(*m_installerLock, paths);
     }
-    const DownloadResult result = download(chosen, paths.package);
+    // An installer's digests follow its download; a configuration from the
+    // skin has no MD5 worth checking.
+    platform::PackageDigests digests(
+        paths.package,
+        {paths.installer && m_input.product->source != ConfigSource::File, paths.installer});
+    const DownloadResult result = download(chosen, paths.package, digests);
     if (result != DownloadResult::Complete) return failDownload(result);
     if (!paths.installer) return finishDownloadOnly();
-    return verifyAndInstall(paths);
+    return verifyAndInstall(paths, digests);
 }
 
 bool InstallRun::prepareWorkFolder(Paths& paths) {
@@ -129,14 +134,15 @@ void InstallRun::makePaths(Paths& paths) {
     cleanStaleDownload(paths.package, product.Software_version, product.Md5, product.Md5_extra);
 }
 
-DownloadResult InstallRun::download(const std::string& chosen, const std::string& package) {
+DownloadResult InstallRun::download(const std::string& chosen, const std::string& package,
+                                    platform::PackageDigests& digests) {
     m_view.EnableSlideTimer(true);
     ProgressToView progress(m_view, m_input.product->Downloader_type);
     m_cdn = isCdnAddress(chosen);
     report("Download", "3.Downloading...", runLabel());
     DownloadResult result = DownloadResult::Failed;
     for (int attempt = 1; attempt <= kDownloadAttempts; ++attempt) {
-        result = m_services.download(chosen, package, progress);
+        result = m_services.download(chosen, package, progress, digests);
         if (result == DownloadResult::Complete) {
             if (attempt > 1) {
                 LOG(INFO) << "Success，The Retry Frequency is: " << attempt - 1;
@@ -163,7 +169,7 @@ DownloadResult InstallRun::download(const std::string& chosen, const std::string
             m_cdn = isCdnAddress(*other);
             report("Download", "3.Downloading...", runLabel());
             m_candidates.choose(*other);
-            result = m_services.download(*other, package, progress);
+            result = m_services.download(*other, package, progress, digests);
         }
     }
     m_t2 = m_services.tickCount();

@@ -24,6 +24,7 @@
 #include "install/installer_invocation.h"
 #include "install/installer_lock.h"
 #include "install/work_folder.h"
+#include "platform/package_digests.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "report/usage_event.h"
@@ -48,13 +49,16 @@ struct RunInput {
 // services; tests replace single ones.
 struct RunServices {
     EventSink report;
-    // CDownLoadImpl::SuperDownloadFile, progress to the receiver.
+    // CDownLoadImpl::SuperDownloadFile, progress to the receiver and the
+    // final bytes to the package's digests.
     std::function<DownloadResult(const std::string& address, const std::string& path,
-                                 IProgressReceiver& progress)>
+                                 IProgressReceiver& progress, platform::PackageDigests& digests)>
         download;
-    std::function<int(const std::string& path, const std::string& md5, const std::string& md5Extra)>
+    // The checks of the package at digests.path(), from its digests.
+    std::function<int(platform::PackageDigests& package, const std::string& md5,
+                      const std::string& md5Extra)>
         checkMD5;
-    std::function<bool(const std::string& path)> verifySignature;
+    std::function<bool(platform::PackageDigests& package)> verifySignature;
     // POST to the exception-report endpoint: libcurl's code, the answer appended.
     std::function<int(const std::string& body, std::string& response)> postFailureReport;
     // The landing page's first bytes, and a header probe's libcurl code.
@@ -112,10 +116,11 @@ class InstallRun {
     End failWorkFolder();
     std::string chooseAddress();
     void makePaths(Paths& paths);
-    DownloadResult download(const std::string& chosen, const std::string& package);
+    DownloadResult download(const std::string& chosen, const std::string& package,
+                            platform::PackageDigests& digests);
     End failDownload(DownloadResult result);
     End finishDownloadOnly();
-    End verifyAndInstall(const Paths& paths);
+    End verifyAndInstall(const Paths& paths, platform::PackageDigests& digests);
     End install(const Paths& paths);
     End adoptRunningInstaller(InstallerLock& lock, const Paths& paths);
     End complete(int steps);

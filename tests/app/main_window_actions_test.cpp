@@ -158,9 +158,8 @@ TEST_F(MainWindowActions, EscapeDoesNotCloseTheWindow) {
 // while the licence is agreed; from the folder field too.
 TEST_F(MainWindowActions, EnterPressesInstallWhileTheLicenceIsAgreed) {
     harness.adjustRun = [](install::RunServices& run) {
-        run.download = [](const std::string&, const std::string&, IProgressReceiver&) {
-            return DownloadResult::Failed;
-        };
+        run.download = [](const std::string&, const std::string&, IProgressReceiver&,
+                          platform::PackageDigests&) { return DownloadResult::Failed; };
     };
     restart();
     EXPECT_EQ(window->focusWidget(), window->control("install_btn")->widget());

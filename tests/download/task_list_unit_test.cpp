@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <numeric>
 
 #include "download/download_task_manager.h"
 #include "support/event_recorder.h"
@@ -134,8 +135,10 @@ TEST_P(Segments, CoverTheFileInMebibytesWithTheLastEndingAtTheLength) {
     EXPECT_THAT(built, ElementsAreArray(c.segments));
     EXPECT_EQ(f.manager.downloadedBytes(), static_cast<std::int64_t>(c.segments.size()));
 
-    // Workers begin with the last segment.
-    EXPECT_EQ(f.manager.takeNextTask()->TaskId, f.manager.TasksCount);
+    // Workers begin with the first segment and go on in order.
+    std::vector<std::int32_t> inOrder(f.manager.allTasks().size());
+    std::iota(inOrder.begin(), inOrder.end(), 1);
+    EXPECT_THAT(idsOf(takeAll(f.manager)), ElementsAreArray(inOrder));
     for (const auto& task : f.manager.allTasks()) {
         task->DownloadedPos = task->EndPos;
         task->TaskStatus = TaskState::Finished;
@@ -234,8 +237,8 @@ TEST(ResumeFile, RoundTripKeepsEveryFieldButRequestTimes) {
         EXPECT_EQ(actual[i].TaskId, expected[i].TaskId);
         EXPECT_EQ(actual[i].RequestTimes, 0);
     }
-    // The finished task is not handed out again; the assigned one is.
-    EXPECT_THAT(idsOf(takeAll(loaded)), ElementsAre(3, 2));
+    // The finished task is not handed out again; the others are, in segment order.
+    EXPECT_THAT(idsOf(takeAll(loaded)), ElementsAre(2, 3));
 }
 
 TEST(ResumeFile, SaveFailsWhenTheFolderIsMissing) {

@@ -168,10 +168,10 @@ TEST_F(InstallRunTest, AFailingCdnGivesWayToTheNextCandidateOnce) {
     bool packageStayed = false;
     const auto download = f.services.download;
     f.services.download = [&](const std::string& address, const std::string& package,
-                              IProgressReceiver& progress) {
+                              IProgressReceiver& progress, platform::PackageDigests& digests) {
         resumeFileGone = !fs::exists(package + ".xml");
         packageStayed = fs::exists(package);
-        return download(address, package, progress);
+        return download(address, package, progress, digests);
     };
     testsupport::LogLines log;
     EXPECT_EQ(f.run(), InstallRun::End::Installed);
@@ -426,8 +426,9 @@ TEST_F(InstallRunTest, ASuccessRemovesThePackageItsResumeFileAndTheLocksRecord) 
     f.downloadRecordingProgram();
     const auto download = f.services.download;
     f.services.download = [&download](const std::string& address, const std::string& package,
-                                      IProgressReceiver& progress) {
-        const auto result = download(address, package, progress);
+                                      IProgressReceiver& progress,
+                                      platform::PackageDigests& digests) {
+        const auto result = download(address, package, progress, digests);
         std::ofstream(package + ".xml") << "<TaskInfo/>";
         return result;
     };
@@ -599,8 +600,9 @@ TEST(InstallRunBoxes, OnlyAPackageThatFailedItsCheckIsGivenUp) {
         f.view.boxAnswer = c.answer;
         const auto download = f.services.download;
         f.services.download = [&download](const std::string& address, const std::string& package,
-                                          IProgressReceiver& progress) {
-            const auto result = download(address, package, progress);
+                                          IProgressReceiver& progress,
+                                          platform::PackageDigests& digests) {
+            const auto result = download(address, package, progress, digests);
             std::ofstream(package + ".xml") << "<TaskInfo/>";
             return result;
         };
@@ -640,7 +642,8 @@ TEST_F(InstallRunTest, AStaleMarkerBesideThePackageClearsItBeforeTheDownload) {
     std::ofstream(f.package().string() + ".xml") << "<TaskInfo/>";
     std::ofstream(f.package().string() + ".db") << "0.9.0.0###" << f.product->Md5;
     bool oldFilesGone = false;
-    f.services.download = [&](const std::string&, const std::string& package, IProgressReceiver&) {
+    f.services.download = [&](const std::string&, const std::string& package, IProgressReceiver&,
+                              platform::PackageDigests&) {
         oldFilesGone =
             !fs::exists(package) && !fs::exists(package + ".xml") && !fs::exists(package + ".db");
         return DownloadResult::Failed;

@@ -134,7 +134,7 @@ struct RunFixture {
 
         services.report = events.sink();
         services.download = [this](const std::string& address, const std::string& package,
-                                   IProgressReceiver& progress) {
+                                   IProgressReceiver& progress, platform::PackageDigests&) {
             downloadCalls.push_back(address + " -> " + package);
             clock += downloadMs;
             const DownloadResult result =
@@ -146,11 +146,12 @@ struct RunFixture {
             }
             return result;
         };
-        services.checkMD5 = [this](const std::string&, const std::string&, const std::string&) {
+        services.checkMD5 = [this](platform::PackageDigests&, const std::string&,
+                                   const std::string&) {
             ++md5Checks;
             return md5Passes ? 1 : 0;
         };
-        services.verifySignature = [this](const std::string&) {
+        services.verifySignature = [this](platform::PackageDigests&) {
             clock += verifyMs;
             return signaturePasses;
         };

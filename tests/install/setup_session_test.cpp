@@ -407,10 +407,11 @@ class HeldDownload {
   public:
     explicit HeldDownload(installtest::RunFixture& runs) : m_download(runs.services.download) {
         runs.services.download = [this](const std::string& address, const std::string& package,
-                                        IProgressReceiver& progress) {
+                                        IProgressReceiver& progress,
+                                        platform::PackageDigests& digests) {
             std::unique_lock lock(m_lock);
             m_wake.wait(lock, [this] { return m_released; });
-            return m_download(address, package, progress);
+            return m_download(address, package, progress, digests);
         };
     }
     void release() {
