@@ -186,3 +186,11 @@ appended payload-data-changed.bin payload-changed.bin payload.p7s
 appended payload-signature-changed.bin payload.bin payload-signature-changed.p7s
 cp payload.bin payload-unsigned.bin
 reference payload-unsigned.bin false
+
+# Longer than the longest signature, so that its digest can begin before the
+# signature itself has arrived; one signed with the usual digest, one not.
+head -c $((6 * 1024 * 1024 + 12345)) /dev/urandom >payload-large.dat
+cms_sign_data payload-large.dat payload-large.p7s signer
+cms_sign_data payload-large.dat payload-large-sha384.p7s signer sha384
+appended payload-large.bin payload-large.dat payload-large.p7s
+appended payload-large-sha384.bin payload-large.dat payload-large-sha384.p7s
