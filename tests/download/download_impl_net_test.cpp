@@ -4,6 +4,7 @@
 
 #include "download/download_impl.h"
 #include "engine_test_support.h"
+#include "support/md5_hex.h"
 
 namespace {
 using namespace enginetest;
@@ -36,9 +37,19 @@ class SuperDownload : public ::testing::Test {
 TEST_F(SuperDownload, CompletesByteIdenticalAndReportsItsStatistics) {
     const std::string payload = randomBytes(3 * 1048576 + 12345);
     const std::string url = server.publish("package.exe", payload);
+    platform::PackageDigests digests(target(), {});
+    recorder.environment.digests = &digests;
     EXPECT_EQ(CDownLoadImpl::SuperDownloadFile(url, target(), recorder.environment),
               DownloadResult::Complete);
     EXPECT_EQ(testsupport::fileText(target()), payload);
+    // Segments are asked for from the first on, and the digests followed them.
+    std::vector<std::string> ranges;
+    for (const auto& request : server.services.requests()) {
+        if (request.method == "GET") ranges.push_back(request.range);
+    }
+    ASSERT_FALSE(ranges.empty());
+    EXPECT_TRUE(ranges.front().starts_with("bytes=0-")) << ranges.front();
+    EXPECT_EQ(digests.md5Hex(), testsupport::md5Hex(payload));
     EXPECT_EQ(recorder.count("DownloadSpeed", "Server"), 1);
     EXPECT_EQ(recorder.count("DownloaderInfo", "TotalRequestTimes"), 1);
     EXPECT_EQ(recorder.count("DownloaderInfo00", "DownloadRateMin"), 1);
