@@ -7,7 +7,8 @@
 #                    every connection (sendfile off, so ranges are held too)
 # Per run it reads Setup's log, nginx's access log and a probe that pings
 # Setup's main window (_NET_WM_PING) every 20 ms, and beside the run times
-# `qhtool fetch`, md5sum, sha256sum and openssl dgst on the same file.
+# `qhtool fetch`, md5sum, sha256sum and openssl dgst on the same file (the
+# hash tools HASH_REPEATS times each, their median kept).
 # Reports medians over RUNS runs per mode and the ratios the goals use.
 #
 #   bench/setup_run_bench.sh                       # 200 and 100 MiB, 3 runs per mode
@@ -27,6 +28,7 @@ PORT=${PORT:-18941}
 CONN_RATE=${CONN_RATE:-1m}        # nginx limit_rate per connection (bytes/s)
 MODES=${MODES:-"unlimited per-connection"}
 PING_MS=${PING_MS:-20}
+HASH_REPEATS=${HASH_REPEATS:-3}   # each hash tool's time is the median of this many
 RUN_LIMIT=${RUN_LIMIT:-600}       # seconds one run may take from the click on
 PYTHON=/usr/bin/python3
 
@@ -285,12 +287,17 @@ side_run() {
     echo "qhtool_fetch $(since "$start")" >"$dir/side.txt"
     cmp -s "$package" "$WORK/out/fetched.exe" || fail "qhtool fetched a different file"
     rm -f "$WORK/out/"*
-    local tool
+    local tool times
     for tool in md5sum sha256sum "openssl dgst -md5" "openssl dgst -sha256"; do
-        start=$(now)
-        # shellcheck disable=SC2086
-        $tool "$package" >/dev/null
-        echo "${tool// /_} $(since "$start")" >>"$dir/side.txt"
+        times=()
+        for _ in $(seq "$HASH_REPEATS"); do
+            start=$(now)
+            # shellcheck disable=SC2086
+            $tool "$package" >/dev/null
+            times+=("$(since "$start")")
+        done
+        echo "${tool// /_} $(printf '%s\n' "${times[@]}" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')" \
+            >>"$dir/side.txt"
     done
 }
 

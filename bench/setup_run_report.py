@@ -24,6 +24,7 @@ DOWNLOAD_WILL_STOP = " Download will stop"
 DOWNLOAD_TOOK = " Download Totally Takes"
 SIGNATURE_RESULT = " VerifyEmbeddedSignature result"
 INSTALLER_STARTS = " [Start Install CmdLine]"
+INSTALLER_ENDED = " Cmd Finished"
 # Written right after the run hands the finished page to the UI thread.
 RUN_TOOK = " Install Totally Take"
 
@@ -108,7 +109,7 @@ def run_figures(folder, access_log):
         "will_stop_to_installer": installer - will_stop,
         "server_last_byte_to_installer": installer - server_last,
         "verification": checked - download_took,
-        "download_end_to_installer": installer - download_took,
+        "installer_run": first(lines, INSTALLER_ENDED) - installer,
         "connections": connections,
         "ui_max_ms": max(answers) if answers else math.nan,
         "ui_p99_ms": percentile(answers, 0.99),
@@ -127,7 +128,7 @@ COLUMNS = [
     ("will_stop_to_installer", "'will stop'→installer s", "{:.3f}"),
     ("server_last_byte_to_installer", "server last byte→installer s", "{:.3f}"),
     ("verification", "MD5+signature checks s", "{:.3f}"),
-    ("download_end_to_installer", "download's last line→installer s", "{:.3f}"),
+    ("installer_run", "installer start→'Cmd Finished' s", "{:.3f}"),
     ("ui_max_ms", "UI max ms", "{:.1f}"),
     ("ui_p99_ms", "UI p99 ms", "{:.1f}"),
     ("ui_max_later_ms", "UI max from click+1 s ms", "{:.1f}"),
@@ -155,7 +156,7 @@ def main():
             median = statistics.median(values)
             medians[(mode, key)] = median
             shown = "  ".join(form.format(v) for v in values)
-            print(f"  {title:32} median {form.format(median):>9}   runs: {shown}")
+            print(f"  {title:34} median {form.format(median):>9}   runs: {shown}")
 
     print("\nratios (medians):")
     ratios = []
