@@ -86,8 +86,8 @@ cleanup() {
     stop_nginx
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-    # The packages are big; the logs stay.
-    rm -rf "$WORK/www" "$WORK/out"
+    # The packages and the installed products are big; the logs stay.
+    rm -rf "$WORK/www" "$WORK/out" "$WORK"/*/apps
     find "$WORK" -name 'Brevantio_oskra*.exe' -delete 2>/dev/null || true
 }
 trap cleanup EXIT
