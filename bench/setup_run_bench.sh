@@ -12,7 +12,7 @@
 # Reports medians over RUNS runs per mode and the ratios the goals use.
 #
 #   bench/setup_run_bench.sh                       # 200 and 100 MiB, 3 runs per mode
-#   SIZE_MB=64 LIMITED_SIZE_MB=32 RUNS=1 bench/setup_run_bench.sh
+#   SIZE_MB=64 LIMITED_SIZE_MB=48 RUNS=1 bench/setup_run_bench.sh  # above the installer's 33 MiB
 #   MODES=per-connection bench/setup_run_bench.sh
 #
 # Needs root for the packages; not part of the test suite. Everything a run
@@ -33,7 +33,7 @@ RUN_LIMIT=${RUN_LIMIT:-600}       # seconds one run may take from the click on
 PYTHON=/usr/bin/python3
 
 # --- Packages and build ------------------------------------------------------
-need=(xvfb xdotool nginx-light x11-utils gcc libxcb1-dev openssl python3 coreutils)
+need=(xvfb xdotool nginx-light curl gcc libxcb1-dev openssl python3 coreutils)
 missing=()
 for pkg in "${need[@]}"; do
     dpkg-query -W -f='${db:Status-Status}' "$pkg" 2>/dev/null | grep -q '^installed$' || missing+=("$pkg")
