@@ -54,8 +54,11 @@ EXPECTED=$(md5sum < "$WORK/www/payload.bin" | cut -d' ' -f1)
 
 # start_nginx RATE [NETNS]: RATE is nginx's limit_rate (0 = none).
 start_nginx() {
-    local rate=$1 prefix=()
+    local rate=$1 prefix=() sendfile=on
     [[ $# -gt 1 ]] && prefix=(ip netns exec "$2")
+    # With sendfile a whole ranged answer of 1 MiB leaves before limit_rate
+    # looks at it, so ranged clients would not be held to the rate.
+    [[ $rate != 0 ]] && sendfile=off
     cat > "$WORK/nginx.conf" <<CONF
 daemon off;
 worker_processes 2;
@@ -64,7 +67,7 @@ error_log $WORK/logs/error.log;
 events { worker_connections 256; }
 http {
     access_log off;
-    sendfile on;
+    sendfile $sendfile;
     client_body_temp_path $WORK/logs;
     server {
         listen 127.0.0.1:$PORT;
