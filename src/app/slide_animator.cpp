@@ -13,10 +13,6 @@ const QRect kCaptionArea(30, 40, kSlideWidth - 60, 100);
 const QRect kExtraCaptionArea(194, 40, 178, 65);
 constexpr int kSurfaceInset = 1;
 
-QString picturePath(int k) {
-    return QStringLiteral("skin/anima/%1.png").arg(k);
-}
-
 // A transparent picture of logical size w x h at the given density.
 QPixmap blank(int w, int h, qreal ratio) {
     QPixmap picture(QSize(w, h) * ratio);
@@ -26,6 +22,10 @@ QPixmap blank(int w, int h, qreal ratio) {
 }
 
 }  // namespace
+
+QString SlideAnimator::picturePath(int k) {
+    return QStringLiteral("skin/anima/%1.png").arg(k);
+}
 
 SlideAnimator::SlideAnimator(Host host) : m_host(std::move(host)) {
     m_timer.setTimerType(Qt::PreciseTimer);

@@ -48,6 +48,8 @@ class SlideAnimator : public QObject {
     QString frameName(const install::SlideTransition& transition, int frame) const;
     // The picture at offset x of the strip, as shown on the surface.
     static QString pictureOnStrip(int x);
+    // The skin's picture k (from 1).
+    static QString picturePath(int k);
     bool running() const { return m_timer.isActive(); }
 
   private:

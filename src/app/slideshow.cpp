@@ -14,6 +14,11 @@ constexpr int kHelperPeriodMs = 1000;
 Slideshow::Slideshow(skin::SkinWindow& window) : m_window(window) {
     QObject::connect(&m_slideTimer, &QTimer::timeout, &m_window, [this] { onTick(); });
     m_helperTimer.setInterval(kHelperPeriodMs);
+    // Decoded meanwhile, the pictures are ready when Install is pressed,
+    // instead of holding up the window as the run begins.
+    QStringList pictures;
+    for (int k = 1; k <= pictureCount(); ++k) pictures << SlideAnimator::picturePath(k);
+    m_window.images().preload(pictures);
 }
 
 std::vector<skin::SkinOption*> Slideshow::dots() const {
@@ -70,8 +75,8 @@ void Slideshow::start(int intervalMs, const QString& fontName, const QColor& cap
 void Slideshow::nameSurface() {
     // Position 0 stands for the last picture.
     const int picture = m_position == 0 ? pictureCount() : m_position;
-    const QString caption = m_window.controlText(QString::fromLatin1(app::kRunningControls.captionPrefix) +
-                                                 QString::number(picture));
+    const QString caption = m_window.controlText(
+        QString::fromLatin1(app::kRunningControls.captionPrefix) + QString::number(picture));
     if (skin::SkinControl* surface = m_window.control(app::kRunningControls.slide))
         surface->widget()->setAccessibleName(skin::markupToPlainText(caption).simplified());
 }

@@ -8,10 +8,10 @@
 namespace skin {
 namespace {
 
-QPixmap decode(const std::string& bytes) {
-    QPixmap picture;
+QImage decode(const std::string& bytes) {
+    QImage picture;
     picture.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                         static_cast<uint>(bytes.size()));
+                         static_cast<int>(bytes.size()));
     return picture;
 }
 
@@ -25,21 +25,56 @@ QString highDensityName(const QString& name) {
 ImageCache::ImageCache(std::shared_ptr<const SkinPackage> package)
     : m_package(std::move(package)) {}
 
+ImageCache::~ImageCache() = default;
+
+std::pair<const std::string*, qreal> ImageCache::packageBytes(const QString& key) const {
+    if (m_ratio > 1) {
+        if (const std::string* bytes = m_package->find(highDensityName(key).toStdString()))
+            return {bytes, 2};
+    }
+    return {m_package->find(key.toStdString()), 1};
+}
+
 QPixmap ImageCache::pixmap(const QString& name) {
     const QString key = QString::fromStdString(normalizeSkinPath(name.toStdString()));
     if (const auto found = m_pictures.constFind(key); found != m_pictures.constEnd()) return *found;
-    QPixmap picture;
-    if (m_ratio > 1) {
-        if (const std::string* bytes = m_package->find(highDensityName(key).toStdString())) {
-            picture = decode(*bytes);
-            picture.setDevicePixelRatio(2);
+    const auto [bytes, bytesRatio] = packageBytes(key);
+    QImage image;
+    qreal ratio = bytesRatio;
+    if (auto decoding = m_decoding.find(key); decoding != m_decoding.end()) {
+        // Begun for another density than the screen's now, it is not used.
+        QImage decoded = decoding->second.image.get();
+        if (decoding->second.bytes == bytes) image = std::move(decoded);
+        m_decoding.erase(decoding);
+    }
+    if (image.isNull()) {
+        image = bytes ? decode(*bytes) : QImage();
+        // A broken high-density picture falls back to the plain one.
+        if (image.isNull() && ratio > 1) {
+            if (const std::string* plain = m_package->find(key.toStdString())) {
+                image = decode(*plain);
+                ratio = 1;
+            }
         }
     }
-    if (picture.isNull()) {
-        if (const std::string* bytes = m_package->find(key.toStdString())) picture = decode(*bytes);
-    }
-    if (!picture.isNull()) m_pictures.insert(key, picture);
+    if (image.isNull()) return {};
+    QPixmap picture = QPixmap::fromImage(std::move(image));
+    picture.setDevicePixelRatio(ratio);
+    m_pictures.insert(key, picture);
     return picture;
+}
+
+void ImageCache::preload(const QStringList& names) {
+    for (const QString& name : names) {
+        const QString key = QString::fromStdString(normalizeSkinPath(name.toStdString()));
+        if (m_pictures.contains(key) || m_decoding.count(key) > 0) continue;
+        const std::string* bytes = packageBytes(key).first;
+        if (!bytes) continue;
+        // The package outlives the cache's threads: the cache holds it.
+        m_decoding.emplace(
+            key,
+            Decoding{std::async(std::launch::async, [bytes] { return decode(*bytes); }), bytes});
+    }
 }
 
 bool ImageCache::contains(const QString& name) {

@@ -3,10 +3,14 @@
 #pragma once
 
 #include <QHash>
+#include <QImage>
 #include <QMargins>
 #include <QPixmap>
 #include <QRect>
 #include <QString>
+#include <QStringList>
+#include <future>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -20,8 +24,16 @@ class ImageCache {
   public:
     explicit ImageCache(std::shared_ptr<const SkinPackage> package);
 
+    // Waits for any decoding begun by preload.
+    ~ImageCache();
+    ImageCache(const ImageCache&) = delete;
+    ImageCache& operator=(const ImageCache&) = delete;
+
     // The picture of that name; a null pixmap when there is none.
     QPixmap pixmap(const QString& name);
+    // Begins decoding package pictures on threads of their own, so that the
+    // first pixmap() of them later does not hold up the UI thread.
+    void preload(const QStringList& names);
     bool contains(const QString& name);
     // Registers a picture under a name; it takes precedence over files.
     void add(const QString& name, const QPixmap& picture);
@@ -29,8 +41,16 @@ class ImageCache {
     void setDevicePixelRatio(qreal ratio) { m_ratio = ratio; }
 
   private:
+    struct Decoding {
+        std::future<QImage> image;
+        const std::string* bytes = nullptr;
+    };
+    // The package's bytes of the picture for the current density, and that density.
+    std::pair<const std::string*, qreal> packageBytes(const QString& key) const;
+
     std::shared_ptr<const SkinPackage> m_package;
     QHash<QString, QPixmap> m_pictures;
+    std::map<QString, Decoding> m_decoding;
     qreal m_ratio = 1;
 };
 
