@@ -7,7 +7,7 @@
 #                    every connection (sendfile off, so ranges are held too)
 # Per run it reads Setup's log, nginx's access log and a probe that pings
 # Setup's main window (_NET_WM_PING) every 20 ms, and beside the run times
-# `qhtool fetch`, md5sum, sha256sum and openssl dgst on the same file (the
+# `qhtool fetch`, `qhtool check`, md5sum, sha256sum and openssl dgst on the same file (the
 # hash tools HASH_REPEATS times each, their median kept).
 # Reports medians over RUNS runs per mode and the ratios the goals use.
 #
@@ -287,16 +287,19 @@ side_run() {
     echo "qhtool_fetch $(since "$start")" >"$dir/side.txt"
     cmp -s "$package" "$WORK/out/fetched.exe" || fail "qhtool fetched a different file"
     rm -f "$WORK/out/"*
-    local tool times
-    for tool in md5sum sha256sum "openssl dgst -md5" "openssl dgst -sha256"; do
+    local tool name times
+    # qhtool check: both of Setup's checks from one read of the package, as
+    # for a package found complete on disk.
+    for tool in "$QHTOOL check" md5sum sha256sum "openssl dgst -md5" "openssl dgst -sha256"; do
         times=()
         for _ in $(seq "$HASH_REPEATS"); do
             start=$(now)
             # shellcheck disable=SC2086
-            $tool "$package" >/dev/null
+            QH_TRUST_ANCHORS="$PKI/ca.pem" $tool "$package" >/dev/null || fail "$tool failed on $package"
             times+=("$(since "$start")")
         done
-        echo "${tool// /_} $(printf '%s\n' "${times[@]}" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')" \
+        name=${tool##*/}
+        echo "${name// /_} $(printf '%s\n' "${times[@]}" | sort -g | awk '{ t[NR] = $1 } END { print t[int((NR + 1) / 2)] }')" \
             >>"$dir/side.txt"
     done
 }

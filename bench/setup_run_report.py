@@ -116,6 +116,7 @@ def run_figures(folder, access_log):
         "ui_max_later_ms": max(later) if later else math.nan,
         "pings": len(answers),
         "qhtool_fetch": side["qhtool_fetch"],
+        "qhtool_check": side["qhtool_check"],
         "md5sum": side["md5sum"],
         "sha256sum": side["sha256sum"],
         "openssl_md5": side["openssl_dgst_-md5"],
@@ -136,6 +137,7 @@ COLUMNS = [
     ("connections", "conns", "{:.0f}"),
     ("qhtool_fetch", "qhtool fetch s", "{:.2f}"),
     ("md5sum", "md5sum s", "{:.3f}"),
+    ("qhtool_check", "qhtool check (one read) s", "{:.3f}"),
     ("sha256sum", "sha256sum s", "{:.3f}"),
     ("openssl_md5", "openssl md5 s", "{:.3f}"),
     ("openssl_sha256", "openssl sha256 s", "{:.3f}"),
@@ -176,6 +178,9 @@ def main():
     for mode in modes:
         ratios.append((f"MD5+signature checks ÷ sha256sum ({mode})",
                        f"{m('verification') / m('sha256sum'):.2f}"))
+    for mode in modes:
+        ratios.append((f"qhtool check (one read) ÷ sha256sum ({mode})",
+                       f"{m('qhtool_check') / m('sha256sum'):.2f}"))
     for mode in modes:
         ratios.append((f"UI max answer time ({mode})",
                        f"{m('ui_max_ms'):.1f} ms (p99 {m('ui_p99_ms'):.1f} ms; "

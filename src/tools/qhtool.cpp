@@ -4,6 +4,8 @@
 //   qhtool md5 FILE         the file's MD5 as the installer computes it
 //   qhtool verify FILE      the file's embedded code signature: the result
 //                           code and its message
+//   qhtool check FILE       both, from one read of the file, as the
+//                           installer checks a package found complete
 #include <easylogging++.h>
 #include <unistd.h>
 
@@ -18,8 +20,10 @@
 namespace {
 
 int usage() {
-    std::fputs("usage: qhtool fetch URL FILE\n       qhtool md5 FILE\n       qhtool verify FILE\n",
-               stderr);
+    std::fputs(
+        "usage: qhtool fetch URL FILE\n       qhtool md5 FILE\n       qhtool verify FILE\n"
+        "       qhtool check FILE\n",
+        stderr);
     return 2;
 }
 
@@ -52,14 +56,31 @@ int md5(const std::string& file) {
     return 0;
 }
 
-int verify(const std::string& file) {
+int printVerdict(const std::string& file, const platform::codesign::ContentDigester& digester) {
     // The verdict goes to standard output; the log line would repeat it.
     base::initLogging();
     el::Loggers::reconfigureAllLoggers(el::ConfigurationType::ToStandardOutput, "false");
-    const auto status = FuntionImpl::CheckEmbeddedSignature(file);
+    const auto status = FuntionImpl::CheckEmbeddedSignature(file, digester);
     std::printf("%d %s\n", status.asLong(),
                 platform::codesign::signatureMessage(status, file).c_str());
     return status.verified() ? 0 : 1;
+}
+
+int verify(const std::string& file) {
+    return printVerdict(file, {});
+}
+
+int check(const std::string& file) {
+    platform::PackageDigests digests(file, {});
+    const auto digest = digests.md5Hex();
+    if (!digest) {
+        std::fprintf(stderr, "qhtool: cannot read %s\n", file.c_str());
+        return 1;
+    }
+    std::printf("%s\n", digest->c_str());
+    return printVerdict(file, [&digests](const platform::codesign::SignedContent& content) {
+        return digests.signatureDigest(content);
+    });
 }
 
 }  // namespace
@@ -69,5 +90,6 @@ int main(int argc, char** argv) {
     if (command == "fetch" && argc == 4) return fetch(argv[2], argv[3]);
     if (command == "md5" && argc == 3) return md5(argv[2]);
     if (command == "verify" && argc == 3) return verify(argv[2]);
+    if (command == "check" && argc == 3) return check(argv[2]);
     return usage();
 }

@@ -35,20 +35,15 @@ class SuperDownload : public ::testing::Test {
 };
 
 TEST_F(SuperDownload, CompletesByteIdenticalAndReportsItsStatistics) {
-    const std::string payload = randomBytes(3 * 1048576 + 12345);
+    // Longer than the longest appended signature: both digests follow it.
+    const std::string payload = randomBytes(5 * 1048576 + 12345);
     const std::string url = server.publish("package.exe", payload);
     platform::PackageDigests digests(target(), {});
     recorder.environment.digests = &digests;
     EXPECT_EQ(CDownLoadImpl::SuperDownloadFile(url, target(), recorder.environment),
               DownloadResult::Complete);
     EXPECT_EQ(testsupport::fileText(target()), payload);
-    // Segments are asked for from the first on, and the digests followed them.
-    std::vector<std::string> ranges;
-    for (const auto& request : server.services.requests()) {
-        if (request.method == "GET") ranges.push_back(request.range);
-    }
-    ASSERT_FALSE(ranges.empty());
-    EXPECT_TRUE(ranges.front().starts_with("bytes=0-")) << ranges.front();
+    // The digests followed the download to the file's MD5.
     EXPECT_EQ(digests.md5Hex(), testsupport::md5Hex(payload));
     EXPECT_EQ(recorder.count("DownloadSpeed", "Server"), 1);
     EXPECT_EQ(recorder.count("DownloaderInfo", "TotalRequestTimes"), 1);

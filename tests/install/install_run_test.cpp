@@ -361,8 +361,7 @@ void reap(pid_t pid) {
 
 TEST_F(InstallRunTest, AnInstallerStillRunningIsWaitedForAgainWhenTheUserKeepsWaiting) {
     f.downloadRecordingProgram();
-    f.services.installerMaxSteps = 2;
-    f.services.installerStepWait = std::chrono::milliseconds(20);
+    f.askSoonAboutTheInstaller();
     HeldInstaller installer(f.dir / "release");
     f.view.boxAnswer = install::BoxAnswer::Yes;
     f.view.onCall = [&installer](const std::string& call) {
@@ -383,8 +382,7 @@ TEST_F(InstallRunTest, AnInstallerStillRunningIsWaitedForAgainWhenTheUserKeepsWa
 // second one, then judges it by the program in the folder it recorded.
 TEST_F(InstallRunTest, StoppingTheWaitLeavesTheInstallerAndARetryWaitsForIt) {
     f.downloadRecordingProgram();
-    f.services.installerMaxSteps = 2;
-    f.services.installerStepWait = std::chrono::milliseconds(20);
+    f.askSoonAboutTheInstaller();
     HeldInstaller installer(f.dir / "release");
     f.view.boxAnswer = install::BoxAnswer::No;
     testsupport::LogLines log;
@@ -492,8 +490,7 @@ TEST(InstallRunAdoption, AnInstallerStartedEarlierIsWaitedForAndJudgedByItsFolde
 // own installer when the wait runs long.
 TEST_F(InstallRunTest, AnOrphanedInstallerKeepsTheLockAfterItsSetupIsGone) {
     f.downloadRecordingProgram();
-    f.services.installerMaxSteps = 2;
-    f.services.installerStepWait = std::chrono::milliseconds(20);
+    f.askSoonAboutTheInstaller();
     fs::create_directories(f.workFolder());
     const fs::path orphanProgram = f.dir / "orphan";
     fs::copy_file(QH_RECORDING_PROGRAM, orphanProgram);

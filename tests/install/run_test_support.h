@@ -183,6 +183,12 @@ struct RunFixture {
         services.userStore = [this] { return platform::Registry(dir / "user.db"); };
     }
 
+    // The run asks whether to keep waiting for the installer after two short steps.
+    void askSoonAboutTheInstaller() {
+        services.installerMaxSteps = 2;
+        services.installerStepWait = std::chrono::milliseconds(20);
+    }
+
     // The run's work folder, where an installer package lands.
     std::filesystem::path workFolder() const {
         return std::filesystem::canonical(dir / "tmp") / "Brevantio_oskra";
