@@ -33,7 +33,7 @@ std::vector<skin::SkinOption*> Slideshow::dots() const {
 
 int Slideshow::pictureCount() const {
     int count = 0;
-    while (m_window.package().find("skin/anima/" + std::to_string(count + 1) + ".png")) ++count;
+    while (m_window.package().find(SlideAnimator::picturePath(count + 1).toStdString())) ++count;
     return count;
 }
 

@@ -104,7 +104,7 @@ void CDownloadTaskManager::addSegmentTasks() {
         task->SingleStream = m_singleStream;
         addTask(std::move(task));
     }
-    takeInAddedOrder();
+    takeFromTheFirstSegment();
     TasksCount = static_cast<std::int32_t>(count);
 }
 

@@ -174,7 +174,7 @@ void CDownloadTaskManager::readTasks() {
         if (name == kIgnoresRanges) m_singleStream = numberOf<std::int32_t>(*child) == 1;
         if (name == "Task") addTask(readTask(*child));
     }
-    takeInAddedOrder();
+    takeFromTheFirstSegment();
 }
 
 errorcode CDownloadTaskManager::checkTasks() {

@@ -54,8 +54,11 @@ void CTaskManager::requeueUnfinishedTasks() {
     m_assigned.erase(moved, m_assigned.end());
 }
 
-void CTaskManager::takeInAddedOrder() {
-    std::reverse(m_pending.begin(), m_pending.end());
+void CTaskManager::takeFromTheFirstSegment() {
+    // The pending list is taken from its back.
+    std::stable_sort(
+        m_pending.begin(), m_pending.end(),
+        [](const DownloadTask* a, const DownloadTask* b) { return a->StartPos > b->StartPos; });
 }
 
 void CTaskManager::clear() {

@@ -28,10 +28,10 @@ class CTaskManager {
     // Tasks of the assigned list that are New or Attempted go back to the end
     // of the pending list.
     void requeueUnfinishedTasks();
-    // The pending tasks are taken in the order they were added: a list is
-    // fetched from its first segment on, so that the package's digests can
-    // follow its bytes as they land.
-    void takeInAddedOrder();
+    // Orders the pending tasks so that the first segment is taken first and
+    // the others follow in order: the package's digests can then follow its
+    // bytes as they land.
+    void takeFromTheFirstSegment();
     void clear();
 
     const std::vector<std::unique_ptr<DownloadTask>>& allTasks() const { return m_all; }

@@ -84,13 +84,14 @@ InstallRun::End InstallRun::run() {
     }
     // An installer's digests follow its download; a configuration from the
     // skin has no MD5 worth checking.
-    platform::PackageDigests digests(
+    auto digests = std::make_unique<platform::PackageDigests>(
         paths.package,
-        {paths.installer && m_input.product->source != ConfigSource::File, paths.installer});
-    const DownloadResult result = download(chosen, paths.package, digests);
+        platform::PackageDigests::Wanted{
+            paths.installer && m_input.product->source != ConfigSource::File, paths.installer});
+    const DownloadResult result = download(chosen, paths.package, *digests);
     if (result != DownloadResult::Complete) return failDownload(result);
     if (!paths.installer) return finishDownloadOnly();
-    return verifyAndInstall(paths, digests);
+    return verifyAndInstall(paths, std::move(digests));
 }
 
 bool InstallRun::prepareWorkFolder(Paths& paths) {

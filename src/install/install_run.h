@@ -120,7 +120,7 @@ class InstallRun {
                             platform::PackageDigests& digests);
     End failDownload(DownloadResult result);
     End finishDownloadOnly();
-    End verifyAndInstall(const Paths& paths, platform::PackageDigests& digests);
+    End verifyAndInstall(const Paths& paths, std::unique_ptr<platform::PackageDigests> digests);
     End install(const Paths& paths);
     End adoptRunningInstaller(InstallerLock& lock, const Paths& paths);
     End complete(int steps);

@@ -49,13 +49,15 @@ InstallRun::End InstallRun::finishDownloadOnly() {
 }
 
 InstallRun::End InstallRun::verifyAndInstall(const Paths& paths,
-                                             platform::PackageDigests& digests) {
+                                             std::unique_ptr<platform::PackageDigests> digests) {
     const CConfigure& product = *m_input.product;
     m_view.SetShortcutHint("{f 18}" + text("message_page", "ClickShortcutToLaunchText") + "{/f}");
     // A configuration from the skin has no digest worth checking.
     const bool md5Passed = product.source == ConfigSource::File ||
-                           m_services.checkMD5(digests, product.Md5, product.Md5_extra) == 1;
-    const bool signaturePassed = m_services.verifySignature(digests);
+                           m_services.checkMD5(*digests, product.Md5, product.Md5_extra) == 1;
+    const bool signaturePassed = m_services.verifySignature(*digests);
+    // Their thread and open file are done with before the installer runs.
+    digests.reset();
     if (!md5Passed || !signaturePassed) {
         sendFailureReport(
             failureReportBody(!md5Passed, !signaturePassed, m_input.downloaderId, product.source),

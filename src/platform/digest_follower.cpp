@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 
 #include "platform/signature/file_range_io.h"
 
@@ -37,8 +38,7 @@ std::uint64_t endOf(const codesign::SignedContent& content) {
 
 }  // namespace
 
-DigestFollower::DigestFollower(const std::string& path, std::uint64_t size)
-    : m_size(size), m_block(kBlockSize) {
+DigestFollower::DigestFollower(const std::string& path, std::uint64_t size) : m_size(size) {
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat status {};
     if (m_fd < 0 || ::fstat(m_fd, &status) != 0) {
@@ -56,7 +56,19 @@ DigestFollower::~DigestFollower() {
 DigestFollower::Step DigestFollower::step(
     const FinalBytes& final, const PackageDigests::Wanted& wanted,
     const std::optional<codesign::SignedContent>& checkedContent) {
+    try {
+        return stepOnce(final, wanted, checkedContent);
+    } catch (const std::exception&) {
+        // Out of memory or of threads: the check reads the file anew.
+        return fail(ENOMEM);
+    }
+}
+
+DigestFollower::Step DigestFollower::stepOnce(
+    const FinalBytes& final, const PackageDigests::Wanted& wanted,
+    const std::optional<codesign::SignedContent>& checkedContent) {
     if (m_error != 0) return Step::Failed;
+    if (m_block.empty()) m_block.resize(kBlockSize);
     if (wanted.md5 && !m_md5.context) {
         m_md5.context = freshDigest(EVP_md5());
         if (!m_md5.context) return fail(ENOMEM);
@@ -111,8 +123,9 @@ bool DigestFollower::learnContent(const FinalBytes& final, const PackageDigests:
 void DigestFollower::adopt(const codesign::SignedContent& content, bool complete) {
     const std::uint64_t done = m_signature.position;
     const bool continues =
-        m_content && m_signature.context && m_content->digestType == content.digestType &&
-        rangesBefore(m_content->ranges, done) == rangesBefore(content.ranges, done);
+        m_content && m_signature.context &&
+        codesign::SignedContent{m_content->digestType, rangesBefore(m_content->ranges, done)} ==
+            codesign::SignedContent{content.digestType, rangesBefore(content.ranges, done)};
     if (!continues) m_signature = {freshDigest(content.digestType), 0};
     m_content = content;
     m_contentComplete = complete;

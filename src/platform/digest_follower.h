@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/digest_lanes.h"
@@ -28,7 +30,6 @@ class DigestFollower {
     DigestFollower(const DigestFollower&) = delete;
     DigestFollower& operator=(const DigestFollower&) = delete;
 
-    std::uint64_t size() const { return m_size; }
     // The opened file's device and inode, to tell a replaced file.
     std::pair<dev_t, ino_t> identity() const { return m_identity; }
     int error() const { return m_error; }
@@ -46,6 +47,9 @@ class DigestFollower {
     codesign::MdContextPtr signatureDigest(const codesign::SignedContent& content) const;
 
   private:
+    Step stepOnce(const FinalBytes& final, const PackageDigests::Wanted& wanted,
+                  const std::optional<codesign::SignedContent>& checkedContent);
+
     struct Running {
         codesign::MdContextPtr context;
         // Every byte it covers before this offset is in.

@@ -1,8 +1,10 @@
 #include "platform/digest_lanes.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 namespace platform {
@@ -74,10 +76,17 @@ DigestLanes::~DigestLanes() = default;
 
 bool DigestLanes::update(std::span<const DigestFeed> feeds) {
     if (feeds.empty()) return true;
-    while (m_lanes.size() + 1 < feeds.size()) m_lanes.push_back(std::make_unique<Lane>());
-    for (std::size_t i = 1; i < feeds.size(); ++i) m_lanes[i - 1]->post(feeds[i]);
-    bool fed = feedOne(feeds[0]);
-    for (std::size_t i = 1; i < feeds.size(); ++i) fed = m_lanes[i - 1]->wait() && fed;
+    try {
+        while (m_lanes.size() + 1 < feeds.size()) m_lanes.push_back(std::make_unique<Lane>());
+    } catch (const std::system_error&) {
+        // No thread to be had: the feeds without a lane go on this one.
+    }
+    const std::size_t onLanes = std::min(m_lanes.size(), feeds.size() - 1);
+    for (std::size_t i = 0; i < onLanes; ++i) m_lanes[i]->post(feeds[i + 1]);
+    bool fed = true;
+    for (std::size_t i = onLanes + 1; i < feeds.size(); ++i) fed = feedOne(feeds[i]) && fed;
+    fed = feedOne(feeds[0]) && fed;
+    for (std::size_t i = 0; i < onLanes; ++i) fed = m_lanes[i]->wait() && fed;
     return fed;
 }
 

@@ -70,8 +70,10 @@ bool PackageDigests::settleLocked(std::unique_lock<std::mutex>& lock) {
     }
     const auto size = static_cast<std::uint64_t>(status.st_size);
     waitIdleLocked(lock);
-    // Another file under the same name has nothing of the digests so far.
-    if (m_follower && m_follower->identity() != std::pair{status.st_dev, status.st_ino})
+    // Another file under the same name has nothing of the digests so far,
+    // and a read that failed while the file was being written is tried anew.
+    if (m_follower && (m_follower->identity() != std::pair{status.st_dev, status.st_ino} ||
+                       m_follower->error() != 0))
         startOverLocked();
     const FinalBytes whole{size, size, size};
     if (m_final != whole) {
@@ -89,6 +91,7 @@ void PackageDigests::waitIdleLocked(std::unique_lock<std::mutex>& lock) {
 
 void PackageDigests::startOverLocked() {
     ++m_generation;
+    wakeLocked();
 }
 
 void PackageDigests::wakeLocked() {

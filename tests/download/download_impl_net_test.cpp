@@ -43,7 +43,7 @@ TEST_F(SuperDownload, CompletesByteIdenticalAndReportsItsStatistics) {
     EXPECT_EQ(CDownLoadImpl::SuperDownloadFile(url, target(), recorder.environment),
               DownloadResult::Complete);
     EXPECT_EQ(testsupport::fileText(target()), payload);
-    // The digests followed the download to the file's MD5.
+    // The digests told of the download's final bytes reach the file's MD5.
     EXPECT_EQ(digests.md5Hex(), testsupport::md5Hex(payload));
     EXPECT_EQ(recorder.count("DownloadSpeed", "Server"), 1);
     EXPECT_EQ(recorder.count("DownloaderInfo", "TotalRequestTimes"), 1);

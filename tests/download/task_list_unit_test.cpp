@@ -170,6 +170,57 @@ TEST(TaskAccounting, TimeAndRequestsAddUpAndResetClearsThem) {
     EXPECT_TRUE(f.manager.allTasksFinished());
 }
 
+// What the digests following a download may read: the bytes of complete
+// segments from the file's start on and up to its end. A middle segment
+// stays one byte short until its last byte is in.
+enum class Part { Untouched, OneShort, Complete };
+
+void setPart(DownloadTask& task, Part part) {
+    task.DownloadedPos = part == Part::Untouched  ? task.StartPos
+                         : part == Part::OneShort ? task.EndPos - 1
+                                                  : task.EndPos;
+}
+
+TEST(TaskAccounting, FinalBytesAreThoseOfCompleteSegmentsFromEitherEnd) {
+    constexpr std::uint64_t kMiB = 1048576;
+    constexpr std::uint64_t kLength = 3 * kMiB + 100;
+    using enum Part;
+    const struct Case {
+        std::vector<Part> parts;
+        std::uint64_t prefixEnd, suffixStart;
+    } cases[] = {
+        {{Untouched, Untouched, Untouched}, 0, kLength},
+        {{Complete, Untouched, Untouched}, kMiB, kLength},
+        {{OneShort, Untouched, Untouched}, 0, kLength},
+        {{Complete, Complete, OneShort}, 2 * kMiB, kLength},
+        {{Untouched, Untouched, Complete}, 0, 2 * kMiB},
+        {{Untouched, Complete, Complete}, 0, kMiB},
+        {{Untouched, Complete, Untouched}, 0, kLength},
+        {{Complete, OneShort, Complete}, kMiB, 2 * kMiB},
+        {{Complete, Complete, Complete}, kLength, 0},
+    };
+    for (const Case& c : cases) {
+        ManagerFixture f;
+        f.manager.buildTasks(kLength);
+        ASSERT_EQ(f.manager.allTasks().size(), c.parts.size());
+        for (std::size_t i = 0; i < c.parts.size(); ++i)
+            setPart(*f.manager.allTasks()[i], c.parts[i]);
+        EXPECT_EQ(f.manager.finalBytes(),
+                  (platform::FinalBytes{kLength, c.prefixEnd, c.suffixStart}))
+            << "prefix " << c.prefixEnd << " suffix " << c.suffixStart;
+    }
+
+    // One whole-file stream is final only once it is complete.
+    ManagerFixture single;
+    single.manager.buildTasks(kLength);
+    single.manager.switchToSingleStream();
+    DownloadTask& whole = *single.manager.allTasks().front();
+    setPart(whole, OneShort);
+    EXPECT_EQ(single.manager.finalBytes(), (platform::FinalBytes{kLength, 0, kLength}));
+    setPart(whole, Complete);
+    EXPECT_EQ(single.manager.finalBytes(), (platform::FinalBytes{kLength, kLength, 0}));
+}
+
 // --- resume file ------------------------------------------------------------
 
 TEST(ResumeFile, IsWrittenIndentedInTheFixedElementOrder) {

@@ -15,12 +15,11 @@ namespace platform::codesign {
 namespace {
 
 constexpr std::string_view kMarker{kAppendedSignatureMarker};
-constexpr std::uint64_t kInfoSize = kAppendedTrailerSize - kMarker.size();
 constexpr std::uint8_t kPkcs7IdType = 2;
 
 // The information block: algorithm, hash, key id type, signer and key id
 // lengths and padding are all zero for a PKCS#7 signature, except the type.
-bool validInfo(const std::array<std::uint8_t, kInfoSize>& info) {
+bool validInfo(const std::array<std::uint8_t, kAppendedInfoSize>& info) {
     for (std::size_t i = 0; i < 8; ++i) {
         if (i != 2 && info[i] != 0) return false;
     }
@@ -52,7 +51,7 @@ SignatureStatus readAppendedSignature(BoundedReader& file, AppendedSignature& si
         !std::equal(marker.begin(), marker.end(), kMarker.begin()))
         return kNotSigned;
     const auto info = file.size() >= kAppendedTrailerSize
-                          ? file.read<kInfoSize>(file.size() - kAppendedTrailerSize)
+                          ? file.read<kAppendedInfoSize>(file.size() - kAppendedTrailerSize)
                           : std::nullopt;
     if (!info || !validInfo(*info)) return kMalformedSignature;
     const std::uint64_t signatureLength = Fields(*info, true).u32(8);
@@ -79,25 +78,38 @@ const EVP_MD* signerDigest(CMS_ContentInfo* cms) {
     return digestType ? acceptedDigest(digestType) : nullptr;
 }
 
-// A chain holding the data's digest, as a detached check hands the signer.
-BioPtr digestChain(const EVP_MD_CTX* dataDigest) {
-    BioPtr chain(BIO_new(BIO_f_md()));
-    EVP_MD_CTX* inner = nullptr;
-    if (!chain || BIO_get_md_ctx(chain.get(), &inner) <= 0 || !inner ||
-        EVP_MD_CTX_copy_ex(inner, dataDigest) != 1)
+// The chain a detached check digests the data through, built by OpenSSL
+// from the signature's digest algorithms as it always is, with the signer's
+// digest set to the one computed elsewhere.
+BioPtr digestChain(CMS_ContentInfo* cms, const EVP_MD_CTX* dataDigest) {
+    BIO* sink = BIO_new(BIO_s_null());
+    if (!sink) return nullptr;
+    BIO* top = CMS_dataInit(cms, sink);
+    if (!top) {
+        BIO_free(sink);
         return nullptr;
+    }
+    BioPtr chain(top);
+    const int type = EVP_MD_CTX_get_type(dataDigest);
+    for (BIO* md = BIO_find_type(top, BIO_TYPE_MD); md;
+         md = BIO_find_type(BIO_next(md), BIO_TYPE_MD)) {
+        EVP_MD_CTX* inner = nullptr;
+        if (BIO_get_md_ctx(md, &inner) > 0 && inner && EVP_MD_CTX_get_type(inner) == type &&
+            EVP_MD_CTX_copy_ex(inner, dataDigest) != 1)
+            return nullptr;
+    }
     return chain;
 }
 
-// The checks of a detached CMS verification, with the data already
-// digested; the chain is checked below, for code signing rather than e-mail.
+// The checks of a detached CMS verification once the signer's certificate
+// is found, with the data already digested; the chain is checked below, for
+// code signing rather than e-mail.
 SignatureStatus verifySigner(CMS_ContentInfo* cms, const EVP_MD_CTX* dataDigest,
                              const TrustPolicy& policy) {
-    if (CMS_set1_signers_certs(cms, nullptr, 0) != 1) return failure(kTrustNoSignerCert);
     CMS_SignerInfo* signer = onlySigner(cms);
     const bool attributesGood =
         CMS_signed_get_attr_count(signer) < 0 || CMS_SignerInfo_verify(signer) == 1;
-    const BioPtr chain = attributesGood ? digestChain(dataDigest) : nullptr;
+    const BioPtr chain = attributesGood ? digestChain(cms, dataDigest) : nullptr;
     if (!chain || CMS_SignerInfo_verify_content(signer, chain.get()) != 1)
         return failure(kTrustBadDigest);
     const X509ListPtr signers(CMS_get0_signers(cms));
@@ -116,6 +128,9 @@ SignatureStatus verifyAppendedSignature(BoundedReader& file, const TrustPolicy& 
         return status;
     const EVP_MD* digestType = signerDigest(signature.cms.get());
     if (!digestType) return failure(kBadAlgorithm);
+    // The signer's certificate comes from the signature's own set.
+    if (CMS_set1_signers_certs(signature.cms.get(), nullptr, 0) != 1)
+        return failure(kTrustNoSignerCert);
     const MdContextPtr dataDigest = digester({digestType, {{0, signature.dataLength}}});
     if (!dataDigest) return kUnreadableFile;
     return verifySigner(signature.cms.get(), dataDigest.get(), policy);

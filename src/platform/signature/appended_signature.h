@@ -15,8 +15,10 @@
 namespace platform::codesign {
 
 inline constexpr char kAppendedSignatureMarker[] = "~Module signature appended~\n";
+inline constexpr std::uint64_t kAppendedInfoSize = 12;
 // The information block and the marker that close a signed file.
-inline constexpr std::uint64_t kAppendedTrailerSize = 12 + sizeof kAppendedSignatureMarker - 1;
+inline constexpr std::uint64_t kAppendedTrailerSize =
+    kAppendedInfoSize + sizeof kAppendedSignatureMarker - 1;
 
 // Verifies the detached CMS signature over the data before it, digested by
 // `digester`, and the signer's chain at the policy's time.

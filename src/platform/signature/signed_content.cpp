@@ -34,14 +34,15 @@ std::optional<SignedContentPreview> previewAppended(BoundedReader& file) {
 
 }  // namespace
 
+bool SignedContent::operator==(const SignedContent& other) const {
+    const auto type = [](const EVP_MD* md) { return md ? EVP_MD_get_type(md) : NID_undef; };
+    return type(digestType) == type(other.digestType) && ranges == other.ranges;
+}
+
 ContentDigester fileDigester(BoundedReader& file) {
     return [&file](const SignedContent& content) {
         return digestRanges(file, content.digestType, content.ranges);
     };
-}
-
-std::optional<SignedContent> signedContentOf(BoundedReader& file) {
-    return looksLikePeImage(file) ? authenticodeSignedContent(file) : appendedSignedContent(file);
 }
 
 std::optional<SignedContentPreview> previewSignedContent(BoundedReader& partialFile) {

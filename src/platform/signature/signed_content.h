@@ -21,7 +21,8 @@ struct SignedContent {
     // In file order, not overlapping.
     std::vector<ByteRange> ranges;
 
-    bool operator==(const SignedContent&) const = default;
+    // The same digest, however it was fetched, over the same ranges.
+    bool operator==(const SignedContent& other) const;
 };
 
 // An open (not finished) digest of the content; null when its bytes cannot
@@ -30,10 +31,6 @@ using ContentDigester = std::function<MdContextPtr(const SignedContent& content)
 
 // Reads the content's ranges from `file`, which must outlive the digester.
 ContentDigester fileDigester(BoundedReader& file);
-
-// What the signature of a complete file covers; nothing when the file is
-// unsigned, malformed or signed with a digest that is not accepted.
-std::optional<SignedContent> signedContentOf(BoundedReader& file);
 
 // What can be said before every byte is there, from a reader that refuses
 // the bytes not yet written. Either the whole answer (complete), or a

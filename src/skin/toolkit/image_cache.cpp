@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QRegularExpression>
+#include <system_error>
 
 #include "skin/toolkit/attributes.h"
 
@@ -71,9 +72,13 @@ void ImageCache::preload(const QStringList& names) {
         const std::string* bytes = packageBytes(key).first;
         if (!bytes) continue;
         // The package outlives the cache's threads: the cache holds it.
-        m_decoding.emplace(
-            key,
-            Decoding{std::async(std::launch::async, [bytes] { return decode(*bytes); }), bytes});
+        try {
+            m_decoding.emplace(
+                key, Decoding{std::async(std::launch::async, [bytes] { return decode(*bytes); }),
+                              bytes});
+        } catch (const std::system_error&) {
+            return;  // no thread to be had: pictures are decoded when first shown
+        }
     }
 }
 
