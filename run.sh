@@ -47,20 +47,13 @@ fail() {
     echo "run: what there is so far is in $run_dir" >&2
     exit 1
 }
+# shellcheck source=scripts/demo_walk.sh
+source scripts/demo_walk.sh
 
 services_out="$run_dir/services.out"
-"$build_dir/demo/qh-demo-services" --port 0 --requests "$run_dir/requests.jsonl" \
-    --config-answer "$run_dir/config_answer.xml" --files "$run_dir/served" \
-    --rate "${QH_DEMO_RATE:-200000}" >"$services_out" 2>&1 &
-pids+=($!)
-
-port=""
-for _ in $(seq 1 50); do
-    port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$services_out")
-    [[ -n "$port" ]] && break
-    sleep 0.1
-done
-[[ -n "$port" ]] || fail "the demo services did not start: $(cat "$services_out")"
+start_demo_services "$build_dir/demo/qh-demo-services" "$services_out" \
+    --requests "$run_dir/requests.jsonl" --config-answer "$run_dir/config_answer.xml" \
+    --files "$run_dir/served" --rate "${QH_DEMO_RATE:-200000}"
 origin="http://127.0.0.1:$port"
 sed -e "s|@ORIGIN@|$origin|g" -e "s|@MD5@|$(md5sum "$package" | cut -d' ' -f1)|" \
     -e "s|@SIZE@|$(stat -c %s "$package")|" demo/answers/config_answer.xml.in \
@@ -89,11 +82,6 @@ if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
 fi
 
 # --- The walk under Xvfb ------------------------------------------------------
-# Points inside the skin's windows (650 wide; 360 high, 560 with the options).
-options_link=(556 334)
-folder_edit=(265 454)
-install_button=(325 188)
-start_button=(325 174)
 
 exec 3>"$run_dir/display"
 Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$run_dir/xvfb.out" 2>&1 &
@@ -107,35 +95,6 @@ echo "run: no display; the walk runs under Xvfb on $DISPLAY"
 
 setsid "$setup" debug >"$run_dir/setup.out" 2>&1 &
 setup_pid=$!
-
-# find_window SECONDS xdotool-search-options...: the first matching visible
-# window; nothing when none appears in time.
-find_window() {
-    local seconds=$1
-    shift
-    { timeout "$seconds" xdotool search --sync --all --onlyvisible "$@" 2>/dev/null || true; } |
-        head -n1
-}
-
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1 || fail "cannot click into window $1"; }
-
-# geometry WINDOW: sets X, Y, WIDTH and HEIGHT.
-geometry() {
-    local text
-    text=$(xdotool getwindowgeometry --shell "$1") || fail "window $1 has gone"
-    eval "$(grep -E '^(X|Y|WIDTH|HEIGHT)=[0-9]+$' <<<"$text")"
-}
-
-# wait_for_height WINDOW HEIGHT: until the window has that height (a page opened).
-wait_for_height() {
-    local X Y WIDTH HEIGHT
-    for _ in $(seq 1 50); do
-        geometry "$1"
-        [[ "$HEIGHT" == "$2" ]] && return 0
-        sleep 0.1
-    done
-    fail "the window did not become $2 pixels high"
-}
 
 # shot NAME WINDOW: the window's rectangle of the screen, boxes over it included.
 shots=()
@@ -164,7 +123,7 @@ sleep 1
 shot 1-welcome "$main_window"
 
 click "$main_window" "${options_link[@]}"
-wait_for_height "$main_window" 560
+wait_for_height "$main_window" "$settings_page_height"
 sleep 0.5
 shot 2-settings-page "$main_window"
 click "$main_window" "${folder_edit[@]}"

@@ -98,6 +98,8 @@ fail() {
     echo "bench: everything so far is in $WORK" >&2
     exit 1
 }
+# shellcheck source=../scripts/demo_walk.sh
+source "$ROOT/scripts/demo_walk.sh"
 
 gcc -O2 -Wall -Wextra -o "$WORK/ui_probe" "$ROOT/bench/ui_probe.c" -lxcb ||
     fail "cannot build the ping probe"
@@ -127,16 +129,8 @@ DISPLAY=":$(head -n1 "$WORK/display")"
 export DISPLAY
 
 mkdir -p "$WORK/config"
-"$SERVICES" --port 0 --requests "$WORK/requests.jsonl" --config-answer "$WORK/config/answer.xml" \
-    --files "$WORK/config" >"$WORK/services.out" 2>&1 &
-pids+=($!)
-port=""
-for _ in $(seq 1 50); do
-    port=$(sed -n 's/^listening on 127\.0\.0\.1:\([0-9]*\)$/\1/p' "$WORK/services.out")
-    [[ -n "$port" ]] && break
-    sleep 0.1
-done
-[[ -n "$port" ]] || fail "the demo services did not start: $(cat "$WORK/services.out")"
+start_demo_services "$SERVICES" "$WORK/services.out" --requests "$WORK/requests.jsonl" \
+    --config-answer "$WORK/config/answer.xml" --files "$WORK/config"
 ORIGIN="http://127.0.0.1:$port"
 PACKAGE_ORIGIN="http://127.0.0.1:$PORT"
 
@@ -176,21 +170,7 @@ CONF
 }
 
 # --- One run of Setup ----------------------------------------------------------
-# Points inside the skin's windows, as run.sh clicks them.
-options_link=(556 334)
-folder_edit=(265 454)
-install_button=(325 188)
 
-find_window() {
-    local seconds=$1
-    shift
-    { timeout "$seconds" xdotool search --sync --all --onlyvisible "$@" 2>/dev/null || true; } |
-        head -n1
-}
-click() { xdotool mousemove --window "$1" "$2" "$3" click 1 || fail "cannot click into window $1"; }
-window_height() {
-    xdotool getwindowgeometry --shell "$1" 2>/dev/null | sed -n 's/^HEIGHT=\([0-9]*\)$/\1/p'
-}
 now() { date +%s.%N; }
 # since START: seconds from START (a `now` reading) until now.
 since() { awk -v start="$1" -v end="$(now)" 'BEGIN { printf "%.3f", end - start }'; }
@@ -238,8 +218,7 @@ setup_run() {
     [[ -n "$window" ]] || fail "Setup's window did not appear (see $dir/setup.out)"
     sleep 1
     click "$window" "${options_link[@]}"
-    for _ in $(seq 1 50); do [[ $(window_height "$window") == 560 ]] && break; sleep 0.1; done
-    [[ $(window_height "$window") == 560 ]] || fail "the settings page did not open"
+    wait_for_height "$window" "$settings_page_height"
     click "$window" "${folder_edit[@]}"
     xdotool key ctrl+a || fail "cannot select the folder"
     xdotool type --delay 5 "$dir/apps" || fail "cannot type the folder"
