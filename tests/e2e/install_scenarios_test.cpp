@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <sstream>
 #include <thread>
 
 #include "e2e/scenario.h"
@@ -24,6 +25,28 @@ using testing::HasSubstr;
 constexpr const char* kUninstallKey =
     "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\{Quornhaven Oskra}_is1";
 const std::string kDesktopEntry = "quornhaven-oskra.desktop";
+
+// The parent of a process, from the field after its name in /proc/<pid>/stat.
+pid_t parentOf(pid_t pid) {
+    const std::string stat = fileText("/proc/" + std::to_string(pid) + "/stat");
+    const auto nameEnd = stat.rfind(')');
+    if (nameEnd == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(nameEnd + 1));
+    char state = 0;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    return parent;
+}
+
+// Installers running now. A sanitized installer's leak check at its exit
+// clones a tracer that runs the same program: a child of the installer, not
+// a second one.
+std::size_t installersRunning(const std::string& installer) {
+    const std::vector<pid_t> pids = platform::findProcessesByName(installer);
+    return static_cast<std::size_t>(std::count_if(pids.begin(), pids.end(), [&pids](pid_t pid) {
+        return std::find(pids.begin(), pids.end(), parentOf(pid)) == pids.end();
+    }));
+}
 
 TEST_F(Scenario, AFreshInstallEndsWithTheProductStartedThroughTheWaitingWindow) {
     ASSERT_TRUE(serve());
@@ -125,7 +148,7 @@ TEST_F(Scenario, ASetupKilledDuringTheInstallerLeavesItToTheNextSetup) {
     std::this_thread::sleep_for(1s);
     user->process().signal(SIGKILL);
     user->process().wait(kStepLimit);
-    ASSERT_EQ(platform::findProcessesByName(installer).size(), 1u) << "the installer went too";
+    ASSERT_EQ(installersRunning(installer), 1u) << "the installer went too";
 
     ASSERT_TRUE(startSetup());
     ASSERT_TRUE(user->installInto(installFolder()));
@@ -133,7 +156,7 @@ TEST_F(Scenario, ASetupKilledDuringTheInstallerLeavesItToTheNextSetup) {
     const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
     while (std::chrono::steady_clock::now() < deadline &&
            !site->waitForEvent("6.ProgramFinsh", 200ms)) {
-        mostInstallers = std::max(mostInstallers, platform::findProcessesByName(installer).size());
+        mostInstallers = std::max(mostInstallers, installersRunning(installer));
     }
     ASSERT_TRUE(site->waitForEvent("6.ProgramFinsh", 0ms)) << "the second Setup never finished";
     user->shot("finished-page");
