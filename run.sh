@@ -83,14 +83,8 @@ fi
 
 # --- The walk under Xvfb ------------------------------------------------------
 
-exec 3>"$run_dir/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$run_dir/xvfb.out" 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 1 100); do [[ -s "$run_dir/display" ]] && break; sleep 0.1; done
-[[ -s "$run_dir/display" ]] || fail "Xvfb did not start: $(cat "$run_dir/xvfb.out")"
-walk_display=":$(head -n1 "$run_dir/display")"
-export DISPLAY="$walk_display"
+start_xvfb "$run_dir"
+walk_display=$DISPLAY
 echo "run: no display; the walk runs under Xvfb on $DISPLAY"
 
 setsid "$setup" debug >"$run_dir/setup.out" 2>&1 &

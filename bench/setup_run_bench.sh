@@ -119,14 +119,7 @@ make_package() {
 }
 
 # --- Services --------------------------------------------------------------------
-exec 3>"$WORK/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$WORK/xvfb.out" 2>&1 &
-pids+=($!)
-exec 3>&-
-for _ in $(seq 1 100); do [[ -s "$WORK/display" ]] && break; sleep 0.1; done
-[[ -s "$WORK/display" ]] || fail "Xvfb did not start: $(cat "$WORK/xvfb.out")"
-DISPLAY=":$(head -n1 "$WORK/display")"
-export DISPLAY
+start_xvfb "$WORK"
 
 mkdir -p "$WORK/config"
 start_demo_services "$SERVICES" "$WORK/services.out" --requests "$WORK/requests.jsonl" \

@@ -25,6 +25,20 @@ start_demo_services() {
     fail "the demo services did not start: $(cat "$out")"
 }
 
+# start_xvfb FOLDER: a virtual screen whose number goes to FOLDER/display and
+# its output to FOLDER/xvfb.out; sets DISPLAY to it.
+start_xvfb() {
+    local folder=$1
+    exec 3>"$folder/display"
+    Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp >"$folder/xvfb.out" 2>&1 &
+    pids+=($!)
+    exec 3>&-
+    for _ in $(seq 1 100); do [[ -s "$folder/display" ]] && break; sleep 0.1; done
+    [[ -s "$folder/display" ]] || fail "Xvfb did not start: $(cat "$folder/xvfb.out")"
+    DISPLAY=":$(head -n1 "$folder/display")"
+    export DISPLAY
+}
+
 # find_window SECONDS xdotool-search-options...: the first matching visible
 # window; nothing when none appears in time.
 find_window() {

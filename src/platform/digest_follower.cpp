@@ -184,13 +184,7 @@ DigestFollower::Step DigestFollower::fail(int error) {
 
 std::optional<std::string> DigestFollower::md5Hex() const {
     if (m_error != 0 || !m_md5.context || m_md5.position != m_size) return std::nullopt;
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (const std::uint8_t byte : codesign::digestValue(m_md5.context.get())) {
-        text += kHex[byte >> 4];
-        text += kHex[byte & 0x0F];
-    }
-    return text;
+    return codesign::lowercaseHex(codesign::digestValue(m_md5.context.get()));
 }
 
 codesign::MdContextPtr DigestFollower::signatureDigest(

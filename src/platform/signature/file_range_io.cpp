@@ -38,4 +38,15 @@ std::vector<std::uint8_t> digestValue(const EVP_MD_CTX* context) {
     return digest;
 }
 
+std::string lowercaseHex(std::span<const std::uint8_t> bytes) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const std::uint8_t byte : bytes) {
+        text += kHex[byte >> 4];
+        text += kHex[byte & 0x0F];
+    }
+    return text;
+}
+
 }  // namespace platform::codesign

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/binary_reader.h"
@@ -19,5 +20,8 @@ MdContextPtr digestRanges(BoundedReader& file, const EVP_MD* md, std::span<const
 
 // The value of an open digest, which stays open; empty when it cannot be had.
 std::vector<std::uint8_t> digestValue(const EVP_MD_CTX* context);
+
+// Bytes as lowercase hexadecimal digits, two per byte.
+std::string lowercaseHex(std::span<const std::uint8_t> bytes);
 
 }  // namespace platform::codesign

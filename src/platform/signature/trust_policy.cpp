@@ -5,6 +5,8 @@
 
 #include <cctype>
 
+#include "platform/signature/file_range_io.h"
+
 namespace platform::codesign {
 namespace {
 
@@ -68,13 +70,7 @@ bool matchesPin(X509* signer, const std::string& pin) {
     unsigned char digest[SHA256_DIGEST_LENGTH];
     unsigned int length = 0;
     if (X509_digest(signer, EVP_sha256(), digest, &length) != 1) return false;
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += kHex[digest[i] >> 4];
-        hex += kHex[digest[i] & 0xF];
-    }
-    return hex == pinDigits(pin);
+    return lowercaseHex(std::span(digest, length)) == pinDigits(pin);
 }
 
 }  // namespace
