@@ -9,6 +9,7 @@ set(QH_EXCEPTION_URL "https://report.quornhaven.com/api/exception/send" CACHE ST
 set(QH_TRUST_ANCHORS "" CACHE STRING "PEM file of extra trusted roots for code signatures")
 set(QH_SIGNER_PIN "" CACHE STRING "SHA-256 (hex) of the only accepted signer certificate; empty accepts any")
 set(QH_REGISTRY_DIR "" CACHE STRING "Folder holding both registry stores; empty uses the standard places")
+set(QH_LOCK_DIR "" CACHE STRING "Folder of the single-instance and installer locks; empty uses the user's own lock folder")
 set(QH_TLS_EXTRA_CA "" CACHE STRING "PEM file of certificate authorities trusted for every HTTPS transfer besides the system store; empty for none")
 
 set(QH_GENERATED_DIR ${PROJECT_BINARY_DIR}/generated)

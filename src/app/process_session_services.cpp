@@ -17,6 +17,7 @@
 #include "platform/desktop_shell.h"
 #include "platform/invoking_user.h"
 #include "platform/paths.h"
+#include "platform/user_lock_folder.h"
 #include "report/usage_reporter.h"
 
 namespace app {
@@ -33,12 +34,8 @@ const base::ProxyServices& downloadProxies() {
     return *services;
 }
 
-// The user a root run acts for, resolved once; logged, with the folder
-// variables passed over for not being root's.
+// The user a root run acts for, resolved once, and logged.
 std::shared_ptr<const platform::InvokingUser> processRunAs() {
-    for (const std::string& variable : platform::UserFolders().passedOverVariables()) {
-        LOG(INFO) << " Passed over " << variable << ": the folder is not root's";
-    }
     auto user = platform::processInvokingUser();
     if (!user) return nullptr;
     LOG(INFO) << " Running for user " << user->name << " (" << user->uid << ")";
@@ -109,12 +106,18 @@ install::RunServices processRunServices(
         localtime_r(&now, &local);
         return local;
     };
+    run.lockFolder = processLockFolder();
     run.machineStore = [] { return base::registryStore(platform::RegistryRoot::Machine); };
     run.userStore = [] { return base::registryStore(platform::RegistryRoot::User); };
     return run;
 }
 
 }  // namespace
+
+std::filesystem::path processLockFolder() {
+    const std::string configured = base::settings().lockDir;
+    return configured.empty() ? platform::userLockFolder() : std::filesystem::path(configured);
+}
 
 install::SessionServices processSessionServices(std::shared_ptr<const skin::SkinPackage> skin) {
     install::SessionServices session;

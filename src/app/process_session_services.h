@@ -3,6 +3,7 @@
 // the checks, the report endpoint, processes, the clock and the stores.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 
 #include "install/session_services.h"
@@ -12,5 +13,9 @@ namespace app {
 
 // The runs read their texts from the skin (null: no texts).
 install::SessionServices processSessionServices(std::shared_ptr<const skin::SkinPackage> skin);
+
+// The folder of the user's locks: the lock folder setting, else the one the
+// user id gives; empty when there is none.
+std::filesystem::path processLockFolder();
 
 }  // namespace app

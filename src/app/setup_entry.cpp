@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "app/app_identity.h"
 #include "app/install_ui_main_wnd.h"
@@ -21,6 +22,7 @@
 #include "base/settings_defaults.h"
 #include "install/entry_rules.h"
 #include "install/firewall_registration.h"
+#include "platform/own_environment.h"
 #include "skin/toolkit/font_table.h"
 #include "weblog/iweblog.h"
 
@@ -57,9 +59,25 @@ void scheduleScreenshot(InstallUIMainWnd& window) {
     });
 }
 
+void logEnvironmentEdits(const std::vector<platform::EnvironmentEdit>& edits) {
+    for (const platform::EnvironmentEdit& edit : edits) {
+        if (edit.reason == platform::EnvironmentEdit::Reason::NotRootsFolder) {
+            LOG(INFO) << " Passed over " << edit.name << "=" << edit.before
+                      << ": the folder is not root's";
+        } else {
+            LOG(INFO) << " No session bus: " << edit.name << "=" << edit.value.value_or("")
+                      << ", D-Bus features do without";
+        }
+    }
+}
+
 }  // namespace
 
 void runSetup(int argc, char** argv) {
+    // Before any library reads the environment, and before any thread runs.
+    const std::vector<platform::EnvironmentEdit> edits =
+        platform::ownEnvironmentEdits(platform::processEnvironment(), ::geteuid() == 0);
+    platform::applyEnvironmentEdits(edits);
     // The installer's end is read from its exit status: children must not be
     // reaped behind our back, whatever the caller left ignored.
     std::signal(SIGCHLD, SIG_DFL);
@@ -67,6 +85,7 @@ void runSetup(int argc, char** argv) {
     std::fputs("test", stdout);
     std::fflush(stdout);
     base::initLogging();
+    logEnvironmentEdits(edits);
 
     nameApplication();
     QtCommandLine commandLine(argc, argv);

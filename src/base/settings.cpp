@@ -35,6 +35,7 @@ constexpr SettingVariable kVariables[] = {
     {"QH_TRUST_ANCHORS", &Settings::trustAnchors},
     {"QH_SIGNER_PIN", &Settings::signerPin},
     {"QH_REGISTRY_DIR", &Settings::registryDir},
+    {"QH_LOCK_DIR", &Settings::lockDir},
     {"QH_TLS_EXTRA_CA", &Settings::tlsExtraCa},
 };
 
@@ -51,6 +52,7 @@ Settings Settings::builtIn() {
     s.trustAnchors = defaults::kTrustAnchors;
     s.signerPin = defaults::kSignerPin;
     s.registryDir = defaults::kRegistryDir;
+    s.lockDir = defaults::kLockDir;
     s.tlsExtraCa = defaults::kTlsExtraCa;
     return s;
 }

@@ -19,6 +19,7 @@ struct Settings {
     std::string trustAnchors;
     std::string signerPin;
     std::string registryDir;
+    std::string lockDir;
     std::string tlsExtraCa;
 
     // The values the build was configured with.

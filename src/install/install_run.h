@@ -76,6 +76,9 @@ struct RunServices {
     std::function<std::uint64_t()> tickCount;
     std::function<std::tm()> localTime;
     platform::UserFolders folders;
+    // Where the installer lock lies, the same for every process of the user;
+    // empty: in the work folder.
+    std::filesystem::path lockFolder;
     std::function<platform::Registry()> machineStore;
     std::function<platform::Registry()> userStore;
     InstallerKind installerKind = kInstallerKind;

@@ -152,7 +152,7 @@ InstallRun::End InstallRun::adoptRunningInstaller(InstallerLock& lock, const Pat
 void InstallRun::openInstallerLock(const Paths& paths) {
     const std::filesystem::path workFolder(paths.workFolder);
     const std::filesystem::path file = InstallerLock::fileFor(
-        m_services.folders.runtime(), workFolder, workFolder.parent_path().filename().string());
+        m_services.lockFolder, workFolder, workFolder.parent_path().filename().string());
     std::optional<InstallerLock> lock = InstallerLock::open(file);
     if (!lock) {
         LOG(INFO) << " Installer lock " << file.string()

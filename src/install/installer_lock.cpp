@@ -17,10 +17,10 @@ constexpr std::size_t kReadChunk = 4096;
 
 }  // namespace
 
-std::filesystem::path InstallerLock::fileFor(const std::filesystem::path& runtimeFolder,
+std::filesystem::path InstallerLock::fileFor(const std::filesystem::path& lockFolder,
                                              const std::filesystem::path& workFolder,
                                              const std::string& name) {
-    const std::filesystem::path& folder = runtimeFolder.empty() ? workFolder : runtimeFolder;
+    const std::filesystem::path& folder = lockFolder.empty() ? workFolder : lockFolder;
     return folder / (name + kSuffix);
 }
 

@@ -21,9 +21,9 @@ class InstallerLock {
         std::string installDir;
     };
 
-    // "<folder>/<name>.installer.lock", the folder the runtime folder when
-    // there is one, else the work folder.
-    static std::filesystem::path fileFor(const std::filesystem::path& runtimeFolder,
+    // "<folder>/<name>.installer.lock", the folder the user's lock folder
+    // when there is one, else the work folder.
+    static std::filesystem::path fileFor(const std::filesystem::path& lockFolder,
                                          const std::filesystem::path& workFolder,
                                          const std::string& name);
 

@@ -7,21 +7,15 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "platform/paths.h"
-
 namespace platform {
 
-std::filesystem::path InstanceLock::defaultDirectory() {
-    const auto runtime = UserFolders().runtime();
-    return runtime.empty() ? std::filesystem::path("/tmp") : runtime;
-}
-
 InstanceLock::InstanceLock(const std::string& name, const std::filesystem::path& directory) {
+    if (directory.empty()) return;
     std::string fileName = name;
     std::replace(fileName.begin(), fileName.end(), '/', '_');
     m_file = directory / (fileName + ".lock");
 
-    // O_NOFOLLOW: in a shared /tmp a planted symlink must not redirect us.
+    // O_NOFOLLOW: a planted symlink must not redirect us.
     const int flags = O_CLOEXEC | O_NOFOLLOW;
     m_fd = ::open(m_file.c_str(), O_RDWR | O_CREAT | flags, 0644);
     if (m_fd < 0 && errno == EACCES) m_fd = ::open(m_file.c_str(), O_RDONLY | flags);

@@ -12,12 +12,9 @@ class InstanceLock {
   public:
     enum class Result { Acquired, AlreadyExists, Failed };
 
-    // The lock file lives in $XDG_RUNTIME_DIR, else in /tmp.
-    static std::filesystem::path defaultDirectory();
-
-    // name must be a plain file name; any "/" is replaced.
-    InstanceLock(const std::string& name,
-                 const std::filesystem::path& directory = defaultDirectory());
+    // "<directory>/<name>.lock"; name must be a plain file name, any "/" is
+    // replaced. Without a directory the lock fails.
+    InstanceLock(const std::string& name, const std::filesystem::path& directory);
     ~InstanceLock();
     InstanceLock(const InstanceLock&) = delete;
     InstanceLock& operator=(const InstanceLock&) = delete;

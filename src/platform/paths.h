@@ -42,6 +42,9 @@ struct UserFolders {
     std::filesystem::path programFiles(bool isRoot) const;
     std::filesystem::path programFiles() const;
 
+    // $HOME; as root, root's own home when the root rule passes $HOME over.
+    std::filesystem::path home() const;
+
     // "NAME=value" of each folder variable the root rule passes over.
     std::vector<std::string> passedOverVariables() const;
 
@@ -50,7 +53,6 @@ struct UserFolders {
     std::filesystem::path absoluteVariable(const char* name) const;
     std::filesystem::path rawAbsoluteVariable(const char* name) const;
     bool passesOver(const std::filesystem::path& folder) const;
-    std::filesystem::path home() const;
     std::filesystem::path xdgOrHome(const char* variable, const char* homeRelative) const;
 
     EnvironmentLookup m_env;

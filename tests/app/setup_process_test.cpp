@@ -1,6 +1,7 @@
 // The real Setup program, started as a user starts it, without a display:
-// one instance per downloader id, the "debug" word, and a start against the
-// demo services. QH_SCREENSHOT makes each run close itself after 3 s.
+// one instance per downloader id and user, the "debug" word, and a start
+// against the demo services. QH_SCREENSHOT makes each run close itself after
+// 3 s. Nothing a Setup started may run on after the test.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -15,6 +16,8 @@
 
 #include "demo/demo_services.h"
 #include "platform/instance_lock.h"
+#include "platform/user_lock_folder.h"
+#include "support/marked_processes.h"
 #include "support/program_process.h"
 #include "support/temp_dir.h"
 
@@ -57,6 +60,7 @@ class SetupProgram : public testing::Test {
                                                    const std::string& screenshot) const {
         fs::create_directories(dir / "tmp");
         fs::create_directories(dir / "run");
+        fs::create_directories(dir / "locks");
         return {{"QT_QPA_PLATFORM", "offscreen"},
                 {"QH_SCREENSHOT", (dir / screenshot).string()},
                 {"QH_USERLOG_ORIGIN", origin},
@@ -70,6 +74,9 @@ class SetupProgram : public testing::Test {
                 {"XDG_STATE_HOME", (dir / "state").string()},
                 {"XDG_DATA_HOME", (dir / "data").string()},
                 {"XDG_RUNTIME_DIR", (dir / "run").string()},
+                // Tests beside each other keep their Setups apart.
+                {"QH_LOCK_DIR", (dir / "locks").string()},
+                {testsupport::kMarkVariable, dir.path().string()},
                 {"LANG", "en_US.UTF-8"},
                 {"LC_ALL", ""},
                 {"LC_MESSAGES", ""}};
@@ -78,11 +85,16 @@ class SetupProgram : public testing::Test {
         return dir / "tmp" / "Brevantio_oskra" / "Brevantio_oskra1.0.0.0.exe.log";
     }
 
-    // Whether some process holds the flock of the instance lock file; read
-    // from /proc/locks so that looking never takes the lock.
-    bool lockHeld(const std::string& name) const {
+    void TearDown() override {
+        for (const std::string& left : testsupport::endLeftovers(dir.path().string()))
+            ADD_FAILURE() << "still running after the test: " << left;
+    }
+
+    // Whether some process holds the flock of the lock file; read from
+    // /proc/locks so that looking never takes the lock.
+    static bool lockHeld(const fs::path& lockFile) {
         struct stat file {};
-        if (stat((dir / "run" / (name + ".lock")).c_str(), &file) != 0) return false;
+        if (stat(lockFile.c_str(), &file) != 0) return false;
         std::ifstream locks("/proc/locks");
         const std::string inode = ":" + std::to_string(file.st_ino) + " ";
         for (std::string line; std::getline(locks, line);) {
@@ -120,7 +132,7 @@ TEST_F(SetupProgram, StartsAgainstTheServicesAndReportsItsStart) {
         << "/downloads/extra/Brevantio_oskra.exe</Extra_download_url></Downloader>";
 
     // Another downloader id's instance does not stop this one.
-    platform::InstanceLock other("KLD_Downloader_136", dir / "run");
+    platform::InstanceLock other("KLD_Downloader_136", dir / "locks");
     testsupport::ProgramProcess setup(QH_SETUP_PATH, {}, environment(services.origin(), "shot.png"),
                                       dir / "stdout.txt");
     ASSERT_TRUE(setup.started());
@@ -179,26 +191,52 @@ TEST_F(SetupProgram, WithoutTheServiceTheSkinConfigurationIsUsed) {
     EXPECT_EQ(occurrences(trace, " GetDownloaderInfo return -1\n"), 3) << trace;
 }
 
+// Two starts by one user exclude each other whatever their environments
+// say: the lock lies in the user's own lock folder, found from the uid (the
+// only test here without a lock folder of its own).
 TEST_F(SetupProgram, ASecondInstanceOfTheSameDownloaderEndsAtOnce) {
     const std::string origin = deadOrigin();
-    testsupport::ProgramProcess first(QH_SETUP_PATH, {}, environment(origin, "first.png"),
-                                      dir / "first.txt");
-    ASSERT_TRUE(first.started());
-    const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
-    while (!lockHeld("KLD_Downloader_135") && first.running() &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
-    ASSERT_TRUE(lockHeld("KLD_Downloader_135"));
+    const fs::path lockFile = platform::userLockFolder() / "KLD_Downloader_135.lock";
+    fs::create_directories(dir / "run2");
+    const struct {
+        const char* name;
+        std::map<std::string, std::string> secondDiffers;
+    } cases[] = {
+        {"the same environment", {}},
+        {"another runtime folder", {{"XDG_RUNTIME_DIR", (dir / "run2").string()}}},
+        {"no runtime folder", {{"XDG_RUNTIME_DIR", ""}}},
+    };
+    int run = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::to_string(++run);
+        auto firstEnvironment = environment(origin, "first" + name + ".png");
+        firstEnvironment.erase("QH_LOCK_DIR");
+        testsupport::ProgramProcess first(QH_SETUP_PATH, {}, firstEnvironment,
+                                          dir / ("first" + name + ".txt"));
+        ASSERT_TRUE(first.started());
+        const auto deadline = std::chrono::steady_clock::now() + kRunLimit;
+        while (!lockHeld(lockFile) && first.running() &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(20ms);
+        ASSERT_TRUE(lockHeld(lockFile));
 
-    testsupport::ProgramProcess second(QH_SETUP_PATH, {"debug"}, environment(origin, "second.png"),
-                                       dir / "second.txt");
-    EXPECT_EQ(second.wait(kRunLimit), 0);
-    EXPECT_TRUE(first.running()) << "the second instance must end before the first";
-    const std::string output = fileText(dir / "second.txt");
-    EXPECT_NE(output.find(" Already exist instance, id is: 135\n"), std::string::npos) << output;
-    EXPECT_FALSE(fs::exists(dir / "second.png"));
-    EXPECT_EQ(first.wait(kRunLimit), 0);
-    EXPECT_TRUE(fs::exists(dir / "first.png"));
+        auto secondEnvironment = environment(origin, "second" + name + ".png");
+        secondEnvironment.erase("QH_LOCK_DIR");
+        for (const auto& [variable, value] : c.secondDiffers) secondEnvironment[variable] = value;
+        const fs::path secondOutput = dir / ("second" + name + ".txt");
+        testsupport::ProgramProcess second(QH_SETUP_PATH, {"debug"}, secondEnvironment,
+                                           secondOutput);
+        EXPECT_EQ(second.wait(kRunLimit), 0);
+        EXPECT_TRUE(first.running()) << "the second instance must end before the first";
+        const std::string output = fileText(secondOutput);
+        EXPECT_NE(output.find(" Already exist instance, id is: 135\n"), std::string::npos)
+            << output;
+        EXPECT_FALSE(fs::exists(dir / ("second" + name + ".png")));
+        EXPECT_EQ(first.wait(kRunLimit), 0);
+        EXPECT_TRUE(fs::exists(dir / ("first" + name + ".png")));
+    }
+    EXPECT_FALSE(fs::exists(dir / "run" / "KLD_Downloader_135.lock"));
 }
 
 TEST_F(SetupProgram, OnlyTheExactWordDebugKeepsStandardOutput) {

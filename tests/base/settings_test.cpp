@@ -17,6 +17,7 @@ TEST(Settings, EnvironmentOverridesEachSettingIncludingWithEmptyText) {
         {"QH_TRUST_ANCHORS", "/tmp/roots.pem"},
         {"QH_SIGNER_PIN", ""},
         {"QH_REGISTRY_DIR", "/tmp/reg"},
+        {"QH_LOCK_DIR", "/tmp/locks"},
         {"QH_TLS_EXTRA_CA", "/tmp/test-ca.pem"},
     };
     const auto lookup = [&](const std::string& name) -> std::optional<std::string> {
@@ -33,6 +34,7 @@ TEST(Settings, EnvironmentOverridesEachSettingIncludingWithEmptyText) {
     EXPECT_EQ(s.trustAnchors, "/tmp/roots.pem");
     EXPECT_EQ(s.signerPin, "");
     EXPECT_EQ(s.registryDir, "/tmp/reg");
+    EXPECT_EQ(s.lockDir, "/tmp/locks");
     EXPECT_EQ(s.tlsExtraCa, "/tmp/test-ca.pem");
 }
 
@@ -45,6 +47,8 @@ TEST(Settings, UnsetVariablesKeepBuiltInValues) {
     EXPECT_EQ(builtIn.userLogOrigin.rfind("https://", 0), 0u);
     // Only the system store is trusted unless a build says otherwise.
     EXPECT_EQ(builtIn.tlsExtraCa, "");
+    // The user's own lock folder unless a build says otherwise.
+    EXPECT_EQ(builtIn.lockDir, "");
 }
 
 TEST(Settings, OverrideReplacesTheSettingsInForce) {

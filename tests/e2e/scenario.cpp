@@ -7,6 +7,7 @@
 
 #include "platform/processes.h"
 #include "support/file_text.h"
+#include "support/marked_processes.h"
 
 namespace e2e {
 
@@ -53,12 +54,16 @@ Scenario::Scenario() {
     m_shots = fs::path(QH_E2E_SHOTS) / test->name();
     std::error_code ignored;
     fs::remove_all(m_shots, ignored);
+    m_setupEnvironment[testsupport::kMarkVariable] = m_dir.path().string();
 }
 
 Scenario::~Scenario() {
     user.reset();
     // A product Setup started outside its process group would still run.
     endProductsBelow(m_dir.path());
+    // Anything else Setup or its installer started must have ended with them.
+    for (const std::string& left : testsupport::endLeftovers(m_dir.path().string()))
+        ADD_FAILURE() << "still running after the scenario: " << left;
 }
 
 void Scenario::SetUp() {

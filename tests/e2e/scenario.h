@@ -57,7 +57,8 @@ class Scenario : public testing::Test {
     bool startSetup(const WaylandDesktop* wayland = nullptr);
     // The same Setup started without waiting for its main window.
     bool launchSetup(const WaylandDesktop* wayland = nullptr);
-    // Variables every Setup of the scenario gets besides its own.
+    // Variables every Setup of the scenario gets besides its own (among them
+    // a mark that finds whatever they leave running).
     void addSetupEnvironment(const std::map<std::string, std::string>& variables);
 
     // After Install: the download starts and the run reaches the finished
@@ -68,6 +69,8 @@ class Scenario : public testing::Test {
 
     std::filesystem::path installFolder() const { return m_dir / "apps"; }
     std::filesystem::path productFolder() const { return installFolder() / kProductFolderName; }
+    // The scenario's own folder; only root and the scenario may enter it.
+    const std::filesystem::path& folder() const { return m_dir.path(); }
 
     XDesktop desktop;
     std::unique_ptr<DemoSite> site;

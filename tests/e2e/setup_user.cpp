@@ -51,6 +51,9 @@ std::map<std::string, std::string> SetupUser::environment() const {
         {"XDG_DATA_HOME", (m_folder / "data").string()},
         {"XDG_CONFIG_HOME", (m_folder / "config").string()},
         {"XDG_RUNTIME_DIR", (m_folder / "runtime").string()},
+        // The user's own lock folder is one for all the user's processes:
+        // scenarios beside other tests keep theirs apart.
+        {"QH_LOCK_DIR", (m_folder / "locks").string()},
         {"LANG", "en_US.UTF-8"},
         {"LC_ALL", ""},
         {"LC_MESSAGES", ""},
@@ -73,7 +76,7 @@ void SetupUser::addEnvironment(const std::map<std::string, std::string>& variabl
 }
 
 bool SetupUser::launch() {
-    for (const char* sub : {"tmp", "home", "registry", "state", "data", "config"})
+    for (const char* sub : {"tmp", "home", "registry", "state", "data", "config", "locks"})
         fs::create_directories(m_folder / sub);
     fs::create_directories(m_folder / "runtime");
     fs::permissions(m_folder / "runtime", fs::perms::owner_all);

@@ -437,6 +437,17 @@ TEST_F(InstallRunTest, ASuccessRemovesThePackageItsResumeFileAndTheLocksRecord) 
     EXPECT_EQ(testsupport::fileText(f.lockFile()), "");
 }
 
+// Every Setup of the user finds the lock in the user's lock folder, whatever
+// work folder its environment gave it.
+TEST_F(InstallRunTest, TheInstallerLockLiesInTheUsersLockFolder) {
+    f.downloadRecordingProgram();
+    f.services.lockFolder = f.dir / "locks";
+    fs::create_directories(f.services.lockFolder);
+    EXPECT_EQ(f.run(), InstallRun::End::Installed);
+    EXPECT_TRUE(fs::exists(f.services.lockFolder / f.lockFile().filename()));
+    EXPECT_FALSE(fs::exists(f.lockFile()));
+}
+
 // Another process (a Setup killed during its installer leaves only the
 // installer) holds the lock: the run neither downloads into the package in
 // use nor starts an installer; it waits, then reads the end from the folder

@@ -61,6 +61,8 @@ TEST(InstanceLock, MissingFolderFails) {
     testsupport::TempDir dir;
     InstanceLock lock("x", dir / "missing");
     EXPECT_EQ(lock.result(), InstanceLock::Result::Failed);
+    // No lock folder of the user's could be found.
+    EXPECT_EQ(InstanceLock("x", {}).result(), InstanceLock::Result::Failed);
 }
 
 }  // namespace
