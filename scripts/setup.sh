@@ -21,8 +21,9 @@ PACKAGES=(
   nginx-light openssl
   # a real proxy with Basic, Digest and NTLM sign-in for the proxy tests
   squid
-  # a private bus for the service-stop tests
-  dbus-daemon
+  # a private bus for the service-stop tests; dbus-launch, which libraries
+  # call to autolaunch a session bus, so the tests see that Setup never does
+  dbus-daemon dbus-x11
   # the accessibility bus and a screen reader's client library for the e2e tests
   at-spi2-core libatspi2.0-dev
   # fonts for the 20 languages
