@@ -49,6 +49,10 @@ class OwnEnvironment : public Scenario {
         EXPECT_EQ(user->process().wait(kStepLimit), 0);
     }
 
+    // What Setup printed ("debug"): the lines from before the log file is
+    // opened in the work folder too.
+    std::string setupOutput() const { return fileText(folder() / "user" / "setup.out"); }
+
     // Session buses (or their launchers) started by the scenario's Setups.
     std::vector<std::string> sessionBuses() const {
         std::vector<std::string> buses;
@@ -63,7 +67,7 @@ class OwnEnvironment : public Scenario {
 TEST_F(OwnEnvironment, NoSetupStartsASessionBus) {
     ASSERT_NO_FATAL_FAILURE(startAndClose());
     EXPECT_THAT(sessionBuses(), testing::IsEmpty());
-    EXPECT_THAT(fileText(user->setupLog()),
+    EXPECT_THAT(setupOutput(),
                 HasSubstr(" No session bus: DBUS_SESSION_BUS_ADDRESS=disabled:, D-Bus features "
                           "do without\n"));
 }
@@ -94,7 +98,7 @@ TEST_F(OwnEnvironment, ARootRunForAUserLeavesNothingInTheirHome) {
     ASSERT_NO_FATAL_FAILURE(startAndClose());
     EXPECT_EQ(contents(home), before);
     EXPECT_THAT(sessionBuses(), testing::IsEmpty());
-    const std::string log = fileText(user->setupLog());
+    const std::string log = setupOutput();
     EXPECT_THAT(log, HasSubstr(" Passed over HOME=" + home.string() +
                                ": the folder is not root's\n"));
     EXPECT_THAT(log, HasSubstr(" Running for user " + someone->name));
