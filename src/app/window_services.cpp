@@ -26,9 +26,8 @@ std::unique_ptr<platform::InstanceLock> g_instanceLock;
 }  // namespace
 
 platform::InstanceLock::Result holdInstanceLock(std::int32_t downloaderId) {
-    g_instanceLock =
-        std::make_unique<platform::InstanceLock>(install::instanceLockName(downloaderId),
-                                                 processLockFolder());
+    g_instanceLock = std::make_unique<platform::InstanceLock>(
+        install::instanceLockName(downloaderId), processLockFolder());
     return g_instanceLock->result();
 }
 

@@ -99,8 +99,8 @@ TEST_F(OwnEnvironment, ARootRunForAUserLeavesNothingInTheirHome) {
     EXPECT_EQ(contents(home), before);
     EXPECT_THAT(sessionBuses(), testing::IsEmpty());
     const std::string log = setupOutput();
-    EXPECT_THAT(log, HasSubstr(" Passed over HOME=" + home.string() +
-                               ": the folder is not root's\n"));
+    EXPECT_THAT(log,
+                HasSubstr(" Passed over HOME=" + home.string() + ": the folder is not root's\n"));
     EXPECT_THAT(log, HasSubstr(" Running for user " + someone->name));
 }
 

@@ -84,7 +84,9 @@ TEST(OwnEnvironment, RootTakesItsOwnFoldersAndNoRunNeverAutolaunchesABus) {
          with(sudoE, {{"DBUS_SESSION_BUS_ADDRESS", theirBus}}),
          true,
          {"HOME=" + rootHome(), "XDG_CONFIG_HOME unset", "XDG_RUNTIME_DIR unset"}},
-        {"the user, no address, no bus", {{"HOME", home}}, false,
+        {"the user, no address, no bus",
+         {{"HOME", home}},
+         false,
          {"DBUS_SESSION_BUS_ADDRESS=disabled:"}},
         {"the user, an empty address",
          {{"HOME", home}, {"DBUS_SESSION_BUS_ADDRESS", ""}},
@@ -94,12 +96,14 @@ TEST(OwnEnvironment, RootTakesItsOwnFoldersAndNoRunNeverAutolaunchesABus) {
          {{"HOME", home}, {"XDG_RUNTIME_DIR", (ours / "run").string()}},
          false,
          {}},
-        {"the user, an address", {{"HOME", home}, {"DBUS_SESSION_BUS_ADDRESS", theirBus}}, false,
+        {"the user, an address",
+         {{"HOME", home}, {"DBUS_SESSION_BUS_ADDRESS", theirBus}},
+         false,
          {}},
     };
     for (const auto& c : cases) {
-        const auto edits = platform::ownEnvironmentEdits(testsupport::fakeEnvironment(c.env),
-                                                         c.asRoot);
+        const auto edits =
+            platform::ownEnvironmentEdits(testsupport::fakeEnvironment(c.env), c.asRoot);
         EXPECT_EQ(described(edits), c.edits) << c.name;
     }
 }

@@ -42,9 +42,8 @@ TEST(UserLockFolder, FoundFromTheUidAlone) {
         testsupport::TempDir shared;
         if (c.runtime != Runtime::Missing) {
             fs::create_directory(runtimes / uid);
-            fs::permissions(runtimes / uid, c.runtime == Runtime::Private
-                                                ? fs::perms::owner_all
-                                                : fs::perms::all);
+            fs::permissions(runtimes / uid,
+                            c.runtime == Runtime::Private ? fs::perms::owner_all : fs::perms::all);
         }
         if (c.shared == Shared::Link) {
             fs::create_directory(shared / "elsewhere");
