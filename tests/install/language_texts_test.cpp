@@ -193,6 +193,11 @@ TEST(ShippedLanguageFiles, EveryValueTakingTextHoldsItsOneConversion) {
         {"folder_cause", "FolderOpenText", withFolder},
         {"folder_cause", "FolderNoProgramsText", withFolder},
         {"folder_cause", "FolderCreateText", withFolder},
+        {"folder_cause", "FolderNotAFolderText", withFolder},
+        {"folder_cause", "FolderDeniedText", withFolder},
+        {"folder_cause", "FolderNameTooLongText", withFolder},
+        {"folder_cause", "FolderReadOnlyText", withFolder},
+        {"folder_cause", "FolderNoSpaceText", withFolder},
     };
     for (int language = 0; language < skin::kLanguageCount; ++language) {
         for (const auto& c : cases) {
