@@ -276,7 +276,9 @@ TEST(SetupSessionChecks, RefuseARunWithTheBoxThatSaysWhy) {
         EXPECT_EQ(check.box(), c.box);
         EXPECT_EQ(check.refusal, c.refusal);
         const std::string folder = session.installFolder((f.runs.dir / c.typed).string());
-        if (c.refusal != platform::FolderRefusal::None) EXPECT_EQ(check.installFolder, folder);
+        if (c.refusal != platform::FolderRefusal::None) {
+            EXPECT_EQ(check.installFolder, folder);
+        }
         std::error_code unreadable;  // a name too long cannot even be looked at
         EXPECT_FALSE(fs::exists(folder, unreadable));
         EXPECT_TRUE(f.serviceStops.empty());
