@@ -12,6 +12,7 @@
 #include "skin/toolkit/skin_label.h"
 #include "support/log_lines.h"
 #include "support/own_program.h"
+#include "support/small_disk.h"
 
 namespace {
 
@@ -68,6 +69,18 @@ TEST_F(InstallActions, AFolderThatCannotBeMadeIsRefused) {
                                            (harness.dir / "a-file" / "apps").string()));
     EXPECT_THAT(cause, testing::EndsWith(": something that is not a folder is in its place."));
     EXPECT_EQ(window->selectedTab("main_tablayout"), 0);
+    EXPECT_EQ(window->WaitForRun(), std::nullopt);
+}
+
+// Too little room on the installation folder's disk is named with the folder.
+TEST_F(InstallActions, AFolderWithoutRoomIsNamedOnTheSpaceBox) {
+    const testsupport::SmallDisk disk(harness.dir / "small", "100m");
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    setInstallPath(harness.dir / "small");
+    std::string cause;
+    EXPECT_EQ(installRefusedWith(&cause), message("NoEnoughSpaceDesText"));
+    EXPECT_EQ(cause, "There is not enough free space on the disk that holds " +
+                         (harness.dir / "small" / "Quornhaven Oskra").string() + ".");
     EXPECT_EQ(window->WaitForRun(), std::nullopt);
 }
 

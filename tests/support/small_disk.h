@@ -1,6 +1,7 @@
 // A small tmpfs of the test's own, for a disk that fills up: resized or
-// filled on demand, unmounted again whatever the test's outcome. Only root
-// can mount: mounted() tells.
+// filled on demand, unmounted again whatever the test's outcome. The size
+// may be followed by more tmpfs options ("64k,mode=0700"). Only root can
+// mount: mounted() tells.
 #pragma once
 
 #include <sys/mount.h>
