@@ -207,11 +207,11 @@ TEST_F(InstallFlow, TryAgainAfterAFailureRunsAgainAsARetry) {
 // with the folder named on the space box, no byte asked for and no empty
 // package left; "Try again" once there is room installs.
 TEST_F(InstallFlow, AWorkFolderWithoutRoomIsNamedOnTheSpaceBoxAndTryAgainInstalls) {
+    startWindow();
     const fs::path workFolder = workPackage().parent_path();
     testsupport::SmallDisk disk(workFolder, "64k,mode=0700");
     if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
     ASSERT_GT(package.size(), disk.freeBytes());
-    startWindow();
     std::string described;
     std::string cause;
     apptest::whenBoxShows([&](MessageBoxWnd& box) {
@@ -226,7 +226,9 @@ TEST_F(InstallFlow, AWorkFolderWithoutRoomIsNamedOnTheSpaceBoxAndTryAgainInstall
     EXPECT_EQ(cause, "There is not enough free space on the disk that holds " +
                          workFolder.string() + ".");
     for (const auto& request : services.requests()) {
-        if (request.target == "/" + kPackage) EXPECT_EQ(request.method, "HEAD");
+        if (request.target == "/" + kPackage) {
+            EXPECT_EQ(request.method, "HEAD");
+        }
     }
     EXPECT_FALSE(fs::exists(workPackage()));
     EXPECT_TRUE(window->isControlVisible("text_fail_retry"));
