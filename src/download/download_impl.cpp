@@ -114,8 +114,7 @@ void removeIfEmpty(const std::string& localPath, const std::string& resumeFilePa
 // One download from its start to its stop; the downloader is gone, and the
 // file closed, when it returns.
 DownloadResult download(const std::string& address, const std::string& localPath,
-                        const std::string& resumeFilePath,
-                        const DownloadEnvironment& environment) {
+                        const std::string& resumeFilePath, const DownloadEnvironment& environment) {
     const bool cdn = isCdnAddress(address);
     CDownloader downloader(address, localPath, resumeFilePath, kWorkers, environment);
     if (const errorcode init = downloader.downloadInit("Download"); init != errorcode::Success) {

@@ -223,8 +223,8 @@ TEST_F(InstallFlow, AWorkFolderWithoutRoomIsNamedOnTheSpaceBoxAndTryAgainInstall
     EXPECT_EQ(window->WaitForRun(), install::InstallRun::End::DownloadFailed);
     EXPECT_EQ(described,
               install::languageText(window->package(), "message_page", "NoEnoughSpaceDesText", 0));
-    EXPECT_EQ(cause, "There is not enough free space on the disk that holds " +
-                         workFolder.string() + ".");
+    EXPECT_EQ(cause,
+              "There is not enough free space on the disk that holds " + workFolder.string() + ".");
     for (const auto& request : services.requests()) {
         if (request.target == "/" + kPackage) {
             EXPECT_EQ(request.method, "HEAD");

@@ -26,11 +26,12 @@ class PackageServer {
     explicit PackageServer(std::string payload) : m_payload(std::move(payload)) {
         // A thread for each of the engine's connections, which it keeps open.
         m_server.server().new_task_queue = [] { return new httplib::ThreadPool(kConnections); };
-        m_server.server().Get("/package.exe", [this](const httplib::Request& request,
-                                                     httplib::Response& response) {
-            if (request.method == "GET" && ++m_gets == fillAtGet && fill) fill();
-            response.set_content(m_payload, "application/octet-stream");
-        });
+        m_server.server().Get("/package.exe",
+                              [this](const httplib::Request& request, httplib::Response& response) {
+                                  if (request.method == "GET" && ++m_gets == fillAtGet && fill)
+                                      fill();
+                                  response.set_content(m_payload, "application/octet-stream");
+                              });
         started = m_server.start();
     }
 
@@ -100,8 +101,8 @@ TEST_F(DiskFull, AFullDiskStopsAtOnceAndWhatWasWrittenIsResumed) {
     EXPECT_EQ(download(), DownloadResult::NoSpace);
     EXPECT_LE(server.gets(), kSegments) << "a failed segment was asked for again";
     expectResumeFileBackedByData(file, payload);
-    const auto missing = static_cast<std::uint64_t>(
-        static_cast<std::int64_t>(payload.size()) - claimedBytes(file));
+    const auto missing =
+        static_cast<std::uint64_t>(static_cast<std::int64_t>(payload.size()) - claimedBytes(file));
     ASSERT_LT(missing + kMiB, payload.size()) << "nothing written was kept";
     server.clearGets();
 

@@ -64,8 +64,8 @@ TEST(WritableFolder, AFolderTheUserMayNotWriteIsDenied) {
     fs::create_directory(dir / "root-only");
     fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::others_exec,
                     fs::perm_options::replace);
-    fs::permissions(dir / "root-only", fs::perms::owner_all | fs::perms::others_read |
-                                           fs::perms::others_exec,
+    fs::permissions(dir / "root-only",
+                    fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec,
                     fs::perm_options::replace);
     EXPECT_EQ(refusalAsNobody(dir / "root-only"), FolderRefusal::Denied);
     EXPECT_EQ(refusalAsNobody(dir / "root-only" / "new"), FolderRefusal::Denied);

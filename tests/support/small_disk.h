@@ -52,8 +52,8 @@ class SmallDisk {
         std::ofstream out(filler, std::ios::binary);
         const std::string block(65536, 'f');
         for (std::uint64_t remaining = available - left; remaining > 0;) {
-            const std::size_t count = static_cast<std::size_t>(
-                std::min<std::uint64_t>(remaining, block.size()));
+            const std::size_t count =
+                static_cast<std::size_t>(std::min<std::uint64_t>(remaining, block.size()));
             out.write(block.data(), static_cast<std::streamsize>(count));
             remaining -= count;
         }
