@@ -39,8 +39,14 @@ const char* folderKey(platform::FolderRefusal reason) {
             return "FolderOpenText";
         case FolderRefusal::NoPrograms:
             return "FolderNoProgramsText";
-        // Something else in the folder's place keeps it from being made.
         case FolderRefusal::NotAFolder:
+            return "FolderNotAFolderText";
+        case FolderRefusal::Denied:
+            return "FolderDeniedText";
+        case FolderRefusal::NameTooLong:
+            return "FolderNameTooLongText";
+        case FolderRefusal::ReadOnly:
+            return "FolderReadOnlyText";
         case FolderRefusal::CannotCreate:
             return "FolderCreateText";
         case FolderRefusal::None:
@@ -79,6 +85,12 @@ QString folderLine(const skin::SkinPackage& package, const std::string& folder,
     const char* key = folderKey(reason);
     if (key == nullptr) return {};
     const std::string pattern = install::languageText(package, kFolderGroup, key, language);
+    return QString::fromStdString(base::formatWithString(pattern, folder));
+}
+
+QString spaceLine(const skin::SkinPackage& package, const std::string& folder, int language) {
+    const std::string pattern =
+        install::languageText(package, kFolderGroup, "FolderNoSpaceText", language);
     return QString::fromStdString(base::formatWithString(pattern, folder));
 }
 

@@ -1,6 +1,6 @@
 // The line a box adds to say in plain words why the network failed, why a
-// folder cannot be used or why the installer did not start, in the box's
-// language.
+// folder cannot be used or is full, or why the installer did not start, in
+// the box's language.
 #pragma once
 
 #include <QString>
@@ -19,6 +19,9 @@ QString causeLine(const skin::SkinPackage& package, const base::NetworkFailure& 
 // file has no text for it.
 QString folderLine(const skin::SkinPackage& package, const std::string& folder,
                    platform::FolderRefusal reason, int language);
+// The disk that holds the folder has too little free space; empty when the
+// language file has no text for it.
+QString spaceLine(const skin::SkinPackage& package, const std::string& folder, int language);
 // Why the installer could not start (its errno), in plain words.
 QString installerStartLine(const skin::SkinPackage& package, int error, int language);
 // An installation started earlier still runs and is waited for.

@@ -52,6 +52,8 @@ class InstallUIMainWnd : public skin::SkinWindow, public install::InstallView {
                                           const base::NetworkFailure& cause) override;
     // The path error box with a line naming the folder and why it is refused.
     void ShowFolderFailure(const std::string& folder, platform::FolderRefusal reason) override;
+    // The box of the kind with a line saying that the folder's disk is full.
+    void ShowSpaceFailure(install::MessageKind kind, const std::string& folder) override;
     void SetShortcutHint(const std::string& markup) override;
     void ShowFailure(const std::string& retryText) override;
     void EndRun() override;
@@ -94,6 +96,7 @@ class InstallUIMainWnd : public skin::SkinWindow, public install::InstallView {
     // A run: the checks, the running page and the run's thread; 0 started,
     // -1 refused (a box has said why, where there is one to say it).
     int StartInstall();
+    void showCheckBox(const install::RunCheck& check);
     // Starts the installed product and ends the program.
     void LaunchProduct(const install::Launch& launch);
 

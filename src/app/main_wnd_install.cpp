@@ -22,7 +22,7 @@ void InstallUIMainWnd::onInstallClick() {
 
 int InstallUIMainWnd::StartInstall() {
     const install::RunCheck check = m_session.prepareRun(m_settings.typedFolder());
-    if (const auto box = check.box()) ShowMessageBox(*box);
+    showCheckBox(check);
     if (!check.ready()) return -1;
     m_settings.showFolder(check.installFolder);
     selectTab(app::kFrameControls.pages, app::kRunningPage);
@@ -38,6 +38,18 @@ int InstallUIMainWnd::StartInstall() {
                                 white ? QColor(Qt::white) : kGreyCaptions,
                                        m_services.prefersReducedMotion());
     return 0;
+}
+
+// A folder the run cannot use is named with its reason.
+void InstallUIMainWnd::showCheckBox(const install::RunCheck& check) {
+    using Outcome = install::RunCheck::Outcome;
+    if (check.outcome == Outcome::FolderUnusable) {
+        ShowFolderFailure(check.installFolder, check.refusal);
+    } else if (check.outcome == Outcome::NoRoom) {
+        ShowSpaceFailure(install::MessageKind::NoEnoughSpace, check.installFolder);
+    } else if (const auto box = check.box()) {
+        ShowMessageBox(*box);
+    }
 }
 
 std::optional<install::InstallRun::End> InstallUIMainWnd::WaitForRun() {

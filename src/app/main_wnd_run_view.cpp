@@ -45,6 +45,17 @@ void InstallUIMainWnd::ShowFolderFailure(const std::string& folder,
         Delivery::Waited);
 }
 
+void InstallUIMainWnd::ShowSpaceFailure(install::MessageKind kind, const std::string& folder) {
+    onUiThread(
+        [this, kind, &folder] {
+            const QString line =
+                m_services.skin ? app::spaceLine(*m_services.skin, folder, m_language) : QString();
+            MessageBoxWnd box(m_services, kind, m_language, line);
+            box.ShowModal(this);
+        },
+        Delivery::Waited);
+}
+
 install::BoxAnswer InstallUIMainWnd::ShowInstallerStartFailure(int error) {
     install::BoxAnswer answer = install::BoxAnswer::Dismissed;
     onUiThread(

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <thread>
 
@@ -100,28 +101,33 @@ std::optional<DownloadResult> monitor(CDownloader& downloader, bool cdn, SpeedRa
     }
 }
 
-}  // namespace
+// A file that got no byte is no start worth keeping: nothing of a failed
+// download is left but what a later run resumes.
+void removeIfEmpty(const std::string& localPath, const std::string& resumeFilePath) {
+    std::error_code error;
+    if (std::filesystem::file_size(localPath, error) != 0 || error) return;
+    std::filesystem::remove(localPath, error);
+    std::filesystem::remove(resumeFilePath, error);
+    LOG(INFO) << " Removed the empty file " << localPath;
+}
 
-DownloadResult CDownLoadImpl::SuperDownloadFile(const std::string& address,
-                                                const std::string& localPath,
-                                                const DownloadEnvironment& environment) {
-    // Both stores the run relies on, in the log that the signature check
-    // writes to later.
-    LOG(INFO) << " CA certificates: " << platform::describe(environment.limits.trust.system)
-              << "; for code signatures: "
-              << platform::describe(platform::codeSigningCaCertificates());
+// One download from its start to its stop; the downloader is gone, and the
+// file closed, when it returns.
+DownloadResult download(const std::string& address, const std::string& localPath,
+                        const std::string& resumeFilePath, const DownloadEnvironment& environment) {
     const bool cdn = isCdnAddress(address);
-    CDownloader downloader(address, localPath, localPath + ".xml", kWorkers, environment);
-    if (downloader.downloadInit("Download") != errorcode::Success) {
+    CDownloader downloader(address, localPath, resumeFilePath, kWorkers, environment);
+    if (const errorcode init = downloader.downloadInit("Download"); init != errorcode::Success) {
         downloader.stop();
         downloader.join();
-        return DownloadResult::Failed;
+        return init == errorcode::NoSpace ? DownloadResult::NoSpace : DownloadResult::Failed;
     }
     downloader.start();
     SpeedRange speeds;
     const auto stopped = monitor(downloader, cdn, speeds, environment);
     downloader.stop();
     downloader.join();
+    if (downloader.noSpace()) return DownloadResult::NoSpace;
     if (stopped) return *stopped;
 
     downloader.updateInfo();
@@ -133,4 +139,20 @@ DownloadResult CDownLoadImpl::SuperDownloadFile(const std::string& address,
     }
     reportStatistics(downloader, cdn, speeds, environment);
     return DownloadResult::Complete;
+}
+
+}  // namespace
+
+DownloadResult CDownLoadImpl::SuperDownloadFile(const std::string& address,
+                                                const std::string& localPath,
+                                                const DownloadEnvironment& environment) {
+    // Both stores the run relies on, in the log that the signature check
+    // writes to later.
+    LOG(INFO) << " CA certificates: " << platform::describe(environment.limits.trust.system)
+              << "; for code signatures: "
+              << platform::describe(platform::codeSigningCaCertificates());
+    const std::string resumeFilePath = localPath + ".xml";
+    const DownloadResult result = download(address, localPath, resumeFilePath, environment);
+    if (result != DownloadResult::Complete) removeIfEmpty(localPath, resumeFilePath);
+    return result;
 }

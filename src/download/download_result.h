@@ -8,6 +8,7 @@ enum class DownloadResult : int {
     NoNetwork = -2,    // the host lost its network
     Stalled = -3,      // no progress for the stall limit
     CdnOverused = -4,  // a CDN address needed more than three requests per segment
+    NoSpace = -5,      // the file's disk cannot hold it, before or while downloading
 };
 
 constexpr int resultCode(DownloadResult result) {

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <utility>
 
 #include "download/libcurl_tool.h"
@@ -12,6 +13,10 @@
 namespace {
 
 constexpr long kWholeFileStatus = 200;
+
+bool isNoSpaceError(int error) {
+    return error == ENOSPC || error == EDQUOT;
+}
 
 }  // namespace
 
@@ -39,6 +44,8 @@ int CDownloadThread::run() {
     const std::int64_t to = task->DownloadedPos.load();
     if (to > from) ::sync_file_range(fileno(m_file), from, to - from, SYNC_FILE_RANGE_WRITE);
     task->RequestTimes.fetch_add(1);
+    // Told before this worker is idle again, so that no task follows.
+    if (isNoSpaceError(sink.writeError)) m_signals.reportNoSpace();
     judgeRequest(*task, from);
     task->TaskStatus.store(TaskState::Attempted);
     return 1;
@@ -96,6 +103,11 @@ void CDownloadThreadManager::cutFileTo(std::int64_t length) {
     if (::ftruncate(fd, length) == 0) {
         LOG(INFO) << " Local file cut from " << status.st_size << " to " << length << " bytes";
     }
+}
+
+std::optional<platform::DiskSpace> CDownloadThreadManager::diskSpace() const {
+    if (m_file == nullptr) return std::nullopt;
+    return platform::diskSpaceOf(fileno(m_file));
 }
 
 bool CDownloadThreadManager::flushToDiskLocked() {

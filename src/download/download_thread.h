@@ -4,12 +4,14 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "download/download_environment.h"
 #include "download/libcurl_tool.h"
 #include "download/thread_pool.h"
 #include "download/worker_signals.h"
+#include "platform/disk_space.h"
 
 class CDownloadThread : public CThread {
   public:
@@ -48,6 +50,11 @@ class CDownloadThreadManager : public CThreadManager {
     void cutFileTo(std::int64_t length);
     // A worker saw the server answer a range with the whole file.
     bool rangesIgnored() const { return m_signals.rangesIgnored(); }
+    // The free space of the output file's disk; nothing before the file is
+    // open or when it cannot be examined.
+    std::optional<platform::DiskSpace> diskSpace() const;
+    // A worker's write found the disk full.
+    bool noSpace() const { return m_signals.noSpace(); }
     // Cuts the workers' retry pauses short; any thread may call it.
     void interruptPauses() { m_signals.stop(); }
 

@@ -50,6 +50,7 @@ errorcode CDownloader::downloadInit(const std::string& eventAction) {
     if (m_pool.createThreads(m_threadCount) == 0) return errorcode::FileOpenFailed;
     const errorcode code = m_tasks.loadDownloadTask(eventAction);
     if (code == errorcode::Success) {
+        if (!roomForTheRest()) return errorcode::NoSpace;
         m_pool.cutFileTo(m_tasks.ContentLength);
         m_tasksCount.store(m_tasks.TasksCount);
         m_started.store(false);
@@ -58,6 +59,17 @@ errorcode CDownloader::downloadInit(const std::string& eventAction) {
     LOG(INFO) << " [Error]: "
               << "error to loadDownloadTask";
     return code;
+}
+
+bool CDownloader::roomForTheRest() const {
+    const auto space = m_pool.diskSpace();
+    // A file system that cannot be examined is left to the writes to judge.
+    if (!space) return true;
+    const std::int64_t missing = m_tasks.ContentLength - m_tasks.downloadedBytes();
+    if (missing <= 0 || space->availableToUser >= static_cast<std::uint64_t>(missing)) return true;
+    LOG(INFO) << " Not enough free space for the download: " << missing << " bytes missing, "
+              << space->availableToUser << " free";
+    return false;
 }
 
 void CDownloader::start() {
@@ -152,6 +164,12 @@ bool CDownloader::stopPass() {
 }
 
 void CDownloader::runPass(int& savedSteps) {
+    if (m_pool.noSpace()) {
+        // Every further write would fail the same way: no more requests.
+        LOG(INFO) << " No space left for the download, stopping";
+        m_state.store(State::Stopping);
+        return;
+    }
     if (m_pool.rangesIgnored() && !m_tasks.singleStream()) {
         switchToSingleStream(savedSteps);
         return;
@@ -171,7 +189,9 @@ void CDownloader::runPass(int& savedSteps) {
     m_pool.reclaimIdleThreads();
     m_tasks.requeueUnfinishedTasks();
     updateInfo();
-    while (m_tasks.hasPendingTasks() && m_pool.hasIdleThreads()) {
+    // A worker tells of a full disk before it is idle again, so the task it
+    // failed is never handed out again.
+    while (!m_pool.noSpace() && m_tasks.hasPendingTasks() && m_pool.hasIdleThreads()) {
         m_pool.assignTask(m_tasks.takeNextTask());
     }
     sleepFor(std::chrono::milliseconds(1));

@@ -39,6 +39,7 @@ class CDownloader {
     CDownloader(const CDownloader&) = delete;
     CDownloader& operator=(const CDownloader&) = delete;
 
+    // NoSpace when the file's disk cannot hold what is left to download.
     errorcode downloadInit(const std::string& eventAction);
     void start();
     void stop();
@@ -51,6 +52,8 @@ class CDownloader {
     std::int64_t averageSpeed() const;
     State state() const { return m_state.load(); }
     bool started() const { return m_started.load(); }
+    // A write found the disk full; the driver stopped handing out tasks.
+    bool noSpace() const { return m_pool.noSpace(); }
     std::int64_t contentLength() const;
     std::int32_t tasksCount() const;
 
@@ -59,6 +62,8 @@ class CDownloader {
     // True when the driver has ended.
     bool stopPass();
     void runPass(int& savedSteps);
+    // The file's disk has room for the bytes still missing.
+    bool roomForTheRest() const;
     // Waits for the busy workers, then fetches the whole file as one task.
     void switchToSingleStream(int& savedSteps);
     // Flushes the output file and saves the tasks as they are on the disk.

@@ -6,4 +6,5 @@ enum class errorcode : int {
     TaskFileInvalid = 3,
     NoContentLength = 6,
     FileOpenFailed = 7,
+    NoSpace = 8,  // the file's disk cannot hold what is left to download
 };

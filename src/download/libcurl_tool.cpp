@@ -84,14 +84,17 @@ CURL* freshHandle(CURL* handle) {
 
 // The bytes of one block actually written at pos; 0 when the file is unusable.
 // Positional writes go straight to the descriptor: no seek, and no stream
-// buffer that a crash could lose after the position was counted.
-std::size_t writeAt(std::FILE* file, std::int64_t pos, const char* data, std::size_t count) {
+// buffer that a crash could lose after the position was counted. A failed
+// write leaves its errno in error.
+std::size_t writeAt(std::FILE* file, std::int64_t pos, const char* data, std::size_t count,
+                    int& error) {
     if (file == nullptr) return 0;
     const int fd = fileno(file);
     std::size_t done = 0;
     while (done < count) {
         const ssize_t n = ::pwrite(fd, data + done, count - done, pos + static_cast<off_t>(done));
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0) error = errno;
         if (n <= 0) break;
         done += static_cast<std::size_t>(n);
     }
@@ -102,6 +105,7 @@ std::size_t writeAt(std::FILE* file, std::int64_t pos, const char* data, std::si
 std::size_t writeBlock(RangedRequest& request, const char* data, std::size_t count) {
     DownloadTask& task = *request.sink->task;
     std::size_t written = 0;
+    int error = 0;
     {
         std::lock_guard lock(downloadFileMutex());
         const std::int64_t pos = request.nextPos;
@@ -109,7 +113,7 @@ std::size_t writeBlock(RangedRequest& request, const char* data, std::size_t cou
         const std::size_t wanted =
             crosses ? static_cast<std::size_t>(std::max<std::int64_t>(task.EndPos - pos + 1, 0))
                     : count;
-        written = writeAt(request.sink->file, pos, data, wanted);
+        written = writeAt(request.sink->file, pos, data, wanted, error);
         // A short write only advances past the bytes that reached the file.
         const std::int64_t next = written != wanted ? pos + static_cast<std::int64_t>(written)
                                   : crosses         ? task.EndPos + 1
@@ -121,6 +125,7 @@ std::size_t writeBlock(RangedRequest& request, const char* data, std::size_t cou
         const std::int64_t claim = std::min(next, task.EndPos);
         task.DownloadedPos = !task.LastSegment && next == task.EndPos ? claim - 1 : claim;
     }
+    if (error != 0 && request.sink->writeError == 0) request.sink->writeError = error;
     if (written != count) {
         LOG(INFO) << " Thread: " << task.TaskId << " Write Error. Task id：" << task.TaskId
                   << " Download to:" << task.DownloadedPos.load() << " Receive:" << count

@@ -19,6 +19,7 @@ struct DownloadTask;
 struct SegmentSink {
     std::FILE* file = nullptr;
     DownloadTask* task = nullptr;
+    int writeError = 0;  // the errno of the first write that failed, 0 while none did
 };
 
 // The process-wide "mutex_for_downloadthread": every write into any output

@@ -42,6 +42,8 @@ MessageKind boxFor(DownloadResult result) {
         case DownloadResult::Stalled:
         case DownloadResult::CdnOverused:
             return MessageKind::NetworkTimedOut;
+        case DownloadResult::NoSpace:
+            return MessageKind::NoEnoughSpace;
         case DownloadResult::Complete:
         case DownloadResult::Failed:
             break;
@@ -89,7 +91,7 @@ InstallRun::End InstallRun::run() {
         platform::PackageDigests::Wanted{
             paths.installer && m_input.product->source != ConfigSource::File, paths.installer});
     const DownloadResult result = download(chosen, paths.package, *digests);
-    if (result != DownloadResult::Complete) return failDownload(result);
+    if (result != DownloadResult::Complete) return failDownload(result, paths.package);
     if (!paths.installer) return finishDownloadOnly();
     return verifyAndInstall(paths, std::move(digests));
 }
@@ -151,6 +153,8 @@ DownloadResult InstallRun::download(const std::string& chosen, const std::string
             }
             break;
         }
+        // Another attempt would only fill the disk again.
+        if (result == DownloadResult::NoSpace) break;
         if (attempt == kDownloadAttempts) {
             LOG(INFO) << " The Retry Frequency is: " << kDownloadAttempts - 1;
             break;
@@ -180,7 +184,7 @@ DownloadResult InstallRun::download(const std::string& chosen, const std::string
     return result;
 }
 
-InstallRun::End InstallRun::failDownload(DownloadResult result) {
+InstallRun::End InstallRun::failDownload(DownloadResult result, const std::string& package) {
     const std::string code = std::to_string(resultCode(result));
     report("Other", "DownErrorCode", "error" + code);
     report("DownloaderInfo00", "DownloaderFailed", code);
@@ -188,10 +192,17 @@ InstallRun::End InstallRun::failDownload(DownloadResult result) {
         UninstallValues(m_services.machineStore(), m_input.product->Software_name)
             .countCdnFailure();
     }
-    const base::NetworkFailure cause = m_services.lastNetworkFailure();
-    if (cause.cause != base::NetworkCause::None)
-        LOG(INFO) << " Download failed: " << base::describeForLog(cause);
-    m_view.ShowNetworkFailure(boxFor(result), cause);
+    if (result == DownloadResult::NoSpace) {
+        // What was written stays for "Try again" once there is room.
+        const std::string folder = std::filesystem::path(package).parent_path().string();
+        LOG(INFO) << " Download failed: not enough free space in " << folder;
+        m_view.ShowSpaceFailure(boxFor(result), folder);
+    } else {
+        const base::NetworkFailure cause = m_services.lastNetworkFailure();
+        if (cause.cause != base::NetworkCause::None)
+            LOG(INFO) << " Download failed: " << base::describeForLog(cause);
+        m_view.ShowNetworkFailure(boxFor(result), cause);
+    }
     showFailure();
     m_view.EndRun();
     m_view.EnableSlideTimer(false);

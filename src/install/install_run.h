@@ -121,7 +121,8 @@ class InstallRun {
     void makePaths(Paths& paths);
     DownloadResult download(const std::string& chosen, const std::string& package,
                             platform::PackageDigests& digests);
-    End failDownload(DownloadResult result);
+    // package tells where a full disk is.
+    End failDownload(DownloadResult result, const std::string& package);
     End finishDownloadOnly();
     End verifyAndInstall(const Paths& paths, std::unique_ptr<platform::PackageDigests> digests);
     End install(const Paths& paths);

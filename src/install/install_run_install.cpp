@@ -14,6 +14,7 @@
 #include "install/failure_report.h"
 #include "install/install_run.h"
 #include "install/path_rules.h"
+#include "install/pre_install_checks.h"
 
 namespace install {
 namespace {
@@ -188,6 +189,10 @@ InstallRun::End InstallRun::failInstaller(const std::string& label, int startErr
     showFailure();
     if (startError != 0) {
         m_view.ShowInstallerStartFailure(startError);
+    } else if (isNearlyFull(m_input.installDir)) {
+        // The likeliest cause, which otherwise only the installer's log tells.
+        LOG(INFO) << " Not enough free space in " << m_input.installDir;
+        m_view.ShowSpaceFailure(MessageKind::InstallFailed, m_input.installDir);
     } else {
         m_view.ShowMessageBox(MessageKind::InstallFailed);
     }

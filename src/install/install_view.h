@@ -26,6 +26,10 @@ class InstallView {
     // Box kind 4 (PathError) with a line naming the folder that cannot be
     // used and why; returns once the box has closed.
     virtual void ShowFolderFailure(const std::string& folder, platform::FolderRefusal reason) = 0;
+    // Box kind (NoEnoughSpace, InstallFailed) with a line saying that the
+    // disk holding folder has too little free space; returns once the box
+    // has closed.
+    virtual void ShowSpaceFailure(MessageKind kind, const std::string& folder) = 0;
     // The markup of "text_startshortcut".
     virtual void SetShortcutHint(const std::string& markup) = 0;
     // The failure form of the finished block: "finish_label" says so, the

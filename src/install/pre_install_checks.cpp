@@ -50,6 +50,11 @@ bool hasRoomFor(const std::filesystem::path& folder) {
     return space && space->availableToUser > kRequiredFreeBytes;
 }
 
+bool isNearlyFull(const std::filesystem::path& folder) {
+    const auto space = platform::diskSpace(folder);
+    return space && space->availableToUser <= kRequiredFreeBytes;
+}
+
 bool isRestartPending(const platform::Registry& machineStore, const std::string& folder) {
     const auto key = machineStore.openKey(kSessionManager);
     if (!key) return false;

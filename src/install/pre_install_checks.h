@@ -37,6 +37,9 @@ ProcessState productProcessState(const std::string& processName,
 // The file system of folder (or of its nearest existing ancestor) gives the
 // user more than kRequiredFreeBytes.
 bool hasRoomFor(const std::filesystem::path& folder);
+// Its file system is known to give the user no more than a run needs
+// (kRequiredFreeBytes): an installer that failed there most likely ran out.
+bool isNearlyFull(const std::filesystem::path& folder);
 
 // A rename waiting for the next restart ("PendingFileRenameOperations" of
 // the machine store's Session Manager key) names something inside folder.

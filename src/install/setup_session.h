@@ -21,6 +21,7 @@
 #include "install/message_kind.h"
 #include "install/session_services.h"
 #include "install/work_folder.h"
+#include "platform/private_folder.h"
 
 namespace install {
 
@@ -32,10 +33,12 @@ struct RunCheck {
         ProductRunning,       // the product's program runs
         ProcessesUnreadable,  // the process list cannot be read
         NoRoom,               // too little free space for the folder
-        FolderUnusable,       // the folder cannot be made
+        FolderUnusable,       // the folder cannot be made or written
     };
     Outcome outcome = Outcome::Ready;
-    std::string installFolder;  // where the run installs; Ready only
+    // Where the run installs; for NoRoom and FolderUnusable the folder refused.
+    std::string installFolder;
+    platform::FolderRefusal refusal = platform::FolderRefusal::None;  // FolderUnusable only
 
     bool ready() const { return outcome == Outcome::Ready; }
     // The box that tells the user why there is no run; nothing when the

@@ -1,9 +1,8 @@
 // The session's runs: the checks before one, its start and its end.
-#include <filesystem>
-
 #include "install/language_rules.h"
 #include "install/pre_install_checks.h"
 #include "install/setup_session.h"
+#include "platform/writable_folder.h"
 
 namespace install {
 
@@ -43,10 +42,11 @@ RunCheck SetupSession::prepareRun(const std::string& typedFolder) {
             break;
     }
     std::string folder = installFolder(typedFolder);
-    if (!hasRoomFor(folder)) return refused(Outcome::NoRoom);
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    if (!std::filesystem::is_directory(folder, ignored)) return refused(Outcome::FolderUnusable);
+    if (!hasRoomFor(folder)) return RunCheck{Outcome::NoRoom, folder};
+    if (const auto refusal = platform::makeWritableFolder(folder);
+        refusal != platform::FolderRefusal::None) {
+        return RunCheck{Outcome::FolderUnusable, folder, refusal};
+    }
     folder =
         folderFreeOfPendingRenames(m_services.run.machineStore(), folder, m_services.run.report);
     const std::string productFolder = productFolderName();

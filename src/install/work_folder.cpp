@@ -21,6 +21,12 @@ std::string refusalForLog(const platform::FolderCheck& check) {
             return "not a folder";
         case FolderRefusal::NoPrograms:
             return "programs cannot run there";
+        case FolderRefusal::Denied:
+            return "permission denied";
+        case FolderRefusal::NameTooLong:
+            return "name too long";
+        case FolderRefusal::ReadOnly:
+            return "read-only file system";
         case FolderRefusal::CannotCreate:
             return "cannot be created";
         case FolderRefusal::None:

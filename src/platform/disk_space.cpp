@@ -5,6 +5,14 @@
 #include <system_error>
 
 namespace platform {
+namespace {
+
+DiskSpace spaceOf(const struct statvfs& info) {
+    return DiskSpace{static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize,
+                     static_cast<std::uint64_t>(info.f_bfree) * info.f_frsize};
+}
+
+}  // namespace
 
 std::optional<DiskSpace> diskSpace(const std::filesystem::path& folder) {
     std::filesystem::path existing = folder;
@@ -16,8 +24,13 @@ std::optional<DiskSpace> diskSpace(const std::filesystem::path& folder) {
     }
     struct statvfs info {};
     if (statvfs(existing.c_str(), &info) != 0) return std::nullopt;
-    return DiskSpace{static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize,
-                     static_cast<std::uint64_t>(info.f_bfree) * info.f_frsize};
+    return spaceOf(info);
+}
+
+std::optional<DiskSpace> diskSpaceOf(int descriptor) {
+    struct statvfs info {};
+    if (fstatvfs(descriptor, &info) != 0) return std::nullopt;
+    return spaceOf(info);
 }
 
 }  // namespace platform

@@ -15,5 +15,7 @@ struct DiskSpace {
 // For a folder that does not exist yet, its nearest existing ancestor counts.
 // Nothing when no ancestor can be examined.
 std::optional<DiskSpace> diskSpace(const std::filesystem::path& folder);
+// The file system of an open file; nothing when it cannot be examined.
+std::optional<DiskSpace> diskSpaceOf(int descriptor);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include "platform/private_folder.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -19,17 +20,37 @@ FolderCheck refused(FolderRefusal refusal, unsigned owner = 0) {
 }
 
 // Whatever is there must be ours alone: another user could have prepared
-// it under a shared parent such as /tmp.
+// it under a shared parent such as /tmp. Ours, it must take files too.
 FolderCheck checkOwnFolder(const std::string& name) {
     struct stat info {};
-    if (lstat(name.c_str(), &info) != 0) return refused(FolderRefusal::CannotCreate);
+    if (lstat(name.c_str(), &info) != 0) return refused(refusalOfError(errno));
     if (!S_ISDIR(info.st_mode)) return refused(FolderRefusal::NotAFolder);
     if (info.st_uid != geteuid()) return refused(FolderRefusal::OtherOwner, info.st_uid);
     if ((info.st_mode & kOthersWrite) != 0) return refused(FolderRefusal::OpenToOthers);
+    if (faccessat(AT_FDCWD, name.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return refused(refusalOfError(errno));
     return {};
 }
 
 }  // namespace
+
+FolderRefusal refusalOfError(int error) {
+    switch (error) {
+        case EACCES:
+        case EPERM:
+            return FolderRefusal::Denied;
+        case ENAMETOOLONG:
+            return FolderRefusal::NameTooLong;
+        case EROFS:
+            return FolderRefusal::ReadOnly;
+        // A file, or a link to one, stands where a folder should be.
+        case ENOTDIR:
+        case EEXIST:
+            return FolderRefusal::NotAFolder;
+        default:
+            return FolderRefusal::CannotCreate;
+    }
+}
 
 FolderCheck makePrivateFolder(const std::filesystem::path& folder) {
     std::string name = folder.string();
@@ -39,12 +60,11 @@ FolderCheck makePrivateFolder(const std::filesystem::path& folder) {
 
     const std::filesystem::path parent = std::filesystem::path(name).parent_path();
     if (!parent.empty()) {
-        std::error_code ignored;  // a missing parent makes the checks below fail
-        std::filesystem::create_directories(parent, ignored);
+        std::error_code error;
+        std::filesystem::create_directories(parent, error);
+        if (error) return refused(refusalOfError(error.value()));
     }
-    if (mkdir(name.c_str(), 0700) != 0 && errno != EEXIST) {
-        return refused(errno == ENOTDIR ? FolderRefusal::NotAFolder : FolderRefusal::CannotCreate);
-    }
+    if (mkdir(name.c_str(), 0700) != 0 && errno != EEXIST) return refused(refusalOfError(errno));
     return checkOwnFolder(name);
 }
 
@@ -56,7 +76,7 @@ FreshFolder makeFreshPrivateFolder(const std::filesystem::path& root, const std:
     // The root itself may be a link, as /tmp sometimes is; what counts is
     // who may rename entries in the folder it names.
     struct stat info {};
-    if (stat(root.c_str(), &info) != 0) return {root, refused(FolderRefusal::CannotCreate)};
+    if (stat(root.c_str(), &info) != 0) return {root, refused(refusalOfError(errno))};
     if (!S_ISDIR(info.st_mode)) return {root, refused(FolderRefusal::NotAFolder)};
     if (info.st_uid != geteuid() && info.st_uid != 0)
         return {root, refused(FolderRefusal::OtherOwner, info.st_uid)};
@@ -65,7 +85,7 @@ FreshFolder makeFreshPrivateFolder(const std::filesystem::path& root, const std:
 
     const std::string pattern = (root / (prefix + kRandomTail)).string();
     std::string name = pattern;
-    if (mkdtemp(name.data()) == nullptr) return {pattern, refused(FolderRefusal::CannotCreate)};
+    if (mkdtemp(name.data()) == nullptr) return {pattern, refused(refusalOfError(errno))};
     const FolderCheck check = checkOwnFolder(name);
     if (!check.usable()) rmdir(name.c_str());
     return {name, check};

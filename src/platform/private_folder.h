@@ -15,7 +15,14 @@ enum class FolderRefusal {
     OtherOwner,    // it belongs to another user
     OpenToOthers,  // others may write in it
     NoPrograms,    // its file system does not let programs run
+    Denied,        // the user may not make it or write in it
+    NameTooLong,   // its name, or one of its parts, is longer than the system allows
+    ReadOnly,      // its file system is mounted read-only
 };
+
+// The reason an errno of making or writing a folder gives; CannotCreate for
+// any without a plainer word.
+FolderRefusal refusalOfError(int error);
 
 struct FolderCheck {
     FolderRefusal refusal = FolderRefusal::None;

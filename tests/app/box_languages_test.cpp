@@ -61,12 +61,17 @@ TEST_P(BoxLanguages, APathErrorBoxWithTheLongestFolderLine) {
     using platform::FolderRefusal;
     const std::string folder = "/home/alexandra/.cache/quornhaven/tmp/Brevantio_oskra";
     QString longest;
-    for (const FolderRefusal reason : {FolderRefusal::OtherOwner, FolderRefusal::OpenToOthers,
-                                       FolderRefusal::NoPrograms, FolderRefusal::CannotCreate}) {
+    for (const FolderRefusal reason :
+         {FolderRefusal::OtherOwner, FolderRefusal::OpenToOthers, FolderRefusal::NoPrograms,
+          FolderRefusal::CannotCreate, FolderRefusal::NotAFolder, FolderRefusal::Denied,
+          FolderRefusal::NameTooLong, FolderRefusal::ReadOnly}) {
         const QString line = app::folderLine(*services.skin, folder, reason, GetParam());
         EXPECT_TRUE(line.contains(QString::fromStdString(folder))) << line.toStdString();
         if (line.size() > longest.size()) longest = line;
     }
+    const QString space = app::spaceLine(*services.skin, folder, GetParam());
+    EXPECT_TRUE(space.contains(QString::fromStdString(folder))) << space.toStdString();
+    if (space.size() > longest.size()) longest = space;
     MessageBoxWnd box(services, install::MessageKind::PathError, GetParam(), longest);
     ASSERT_TRUE(box.Create());
     box.show();
@@ -124,13 +129,20 @@ TEST(FolderLine, NamesTheFolderAndWhy) {
          "Setup cannot use the folder /x %s: other users can change it."},
         {FolderRefusal::NoPrograms,
          "Setup cannot use the folder /x %s: programs cannot run there."},
-        {FolderRefusal::NotAFolder, "Setup cannot use the folder /x %s: it cannot be created."},
+        {FolderRefusal::NotAFolder,
+         "Setup cannot use the folder /x %s: something that is not a folder is in its place."},
         {FolderRefusal::CannotCreate, "Setup cannot use the folder /x %s: it cannot be created."},
+        {FolderRefusal::Denied, "Setup cannot use the folder /x %s: permission denied."},
+        {FolderRefusal::NameTooLong, "Setup cannot use the folder /x %s: its name is too long."},
+        {FolderRefusal::ReadOnly,
+         "Setup cannot use the folder /x %s: its file system is read-only."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(app::folderLine(*services.skin, "/x %s", c.reason, 0), c.line)
             << static_cast<int>(c.reason);
     }
+    EXPECT_EQ(app::spaceLine(*services.skin, "/x %s", 0),
+              "There is not enough free space on the disk that holds /x %s.");
 }
 
 // The run's view: the path error box with the folder's line, closed before
@@ -151,6 +163,28 @@ TEST_F(FolderBox, TheWindowShowsThePathErrorWithTheFolderLine) {
     });
     window->ShowFolderFailure("/home/u/.cache/quornhaven/tmp", platform::FolderRefusal::OtherOwner);
     EXPECT_TRUE(seen);
+}
+
+// A full disk is named on the box of its kind.
+TEST_F(FolderBox, TheWindowShowsTheFullDiskOnTheBoxOfItsKind) {
+    const std::pair<install::MessageKind, const char*> kinds[] = {
+        {install::MessageKind::NoEnoughSpace, "NoEnoughSpaceDesText"},
+        {install::MessageKind::InstallFailed, "InstallFailDesText"},
+    };
+    for (const auto& [kind, description] : kinds) {
+        bool seen = false;
+        apptest::whenBoxShows([&](MessageBoxWnd& box) {
+            seen = true;
+            EXPECT_EQ(box.controlText("msg_describe").toStdString(),
+                      install::languageText(window->package(), "message_page", description, 0));
+            EXPECT_EQ(box.controlText("msg_cause"),
+                      "There is not enough free space on the disk that holds /opt/Quornhaven "
+                      "Oskra.");
+            apptest::click(box, "btn_yes");
+        });
+        window->ShowSpaceFailure(kind, "/opt/Quornhaven Oskra");
+        EXPECT_TRUE(seen) << description;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLanguage, BoxLanguages, testing::Range(0, skin::kLanguageCount),

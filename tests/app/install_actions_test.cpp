@@ -12,6 +12,7 @@
 #include "skin/toolkit/skin_label.h"
 #include "support/log_lines.h"
 #include "support/own_program.h"
+#include "support/small_disk.h"
 
 namespace {
 
@@ -27,11 +28,12 @@ class InstallActions : public apptest::ShownWindow {
         window->setControlText("install_file_path_edit", QString::fromStdString(path.string()));
     }
     // Clicks Install and answers the box the checks show; the box's kind
-    // is told by its text.
-    std::string installRefusedWith() {
+    // is told by its text, its cause line goes to cause.
+    std::string installRefusedWith(std::string* cause = nullptr) {
         std::string described;
         whenBoxShows([&](MessageBoxWnd& box) {
             described = box.controlText("msg_describe").toStdString();
+            if (cause) *cause = box.controlText("msg_cause").toStdString();
             click(box, "btn_yes");
         });
         click(*window, "install_btn");
@@ -61,8 +63,24 @@ TEST_F(InstallActions, InstallReportsTheChoicesThenARunningProductRefusesTheRun)
 TEST_F(InstallActions, AFolderThatCannotBeMadeIsRefused) {
     harness.dir.write("a-file", "not a folder");
     setInstallPath(harness.dir / "a-file" / "apps");
-    EXPECT_EQ(installRefusedWith(), message("PathErrorDesText"));
+    std::string cause;
+    EXPECT_EQ(installRefusedWith(&cause), message("PathErrorDesText"));
+    EXPECT_THAT(cause, testing::StartsWith("Setup cannot use the folder " +
+                                           (harness.dir / "a-file" / "apps").string()));
+    EXPECT_THAT(cause, testing::EndsWith(": something that is not a folder is in its place."));
     EXPECT_EQ(window->selectedTab("main_tablayout"), 0);
+    EXPECT_EQ(window->WaitForRun(), std::nullopt);
+}
+
+// Too little room on the installation folder's disk is named with the folder.
+TEST_F(InstallActions, AFolderWithoutRoomIsNamedOnTheSpaceBox) {
+    const testsupport::SmallDisk disk(harness.dir / "small", "100m");
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    setInstallPath(harness.dir / "small");
+    std::string cause;
+    EXPECT_EQ(installRefusedWith(&cause), message("NoEnoughSpaceDesText"));
+    EXPECT_EQ(cause, "There is not enough free space on the disk that holds " +
+                         (harness.dir / "small" / "Quornhaven Oskra").string() + ".");
     EXPECT_EQ(window->WaitForRun(), std::nullopt);
 }
 

@@ -14,6 +14,7 @@
 #include "skin/toolkit/skin_widgets.h"
 #include "support/file_text.h"
 #include "support/md5_hex.h"
+#include "support/small_disk.h"
 
 namespace {
 
@@ -200,6 +201,41 @@ TEST_F(InstallFlow, TryAgainAfterAFailureRunsAgainAsARetry) {
     EXPECT_THAT(events, Contains("6.ProgramFinsh|Retry"));
     EXPECT_EQ(window->controlText("start_app").toStdString(),
               install::languageText(window->package(), "install_page", "start_app", 0));
+}
+
+// A work folder on a disk too small for the package: the run ends at once
+// with the folder named on the space box, no byte asked for and no empty
+// package left; "Try again" once there is room installs.
+TEST_F(InstallFlow, AWorkFolderWithoutRoomIsNamedOnTheSpaceBoxAndTryAgainInstalls) {
+    startWindow();
+    const fs::path workFolder = workPackage().parent_path();
+    testsupport::SmallDisk disk(workFolder, "64k,mode=0700");
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    ASSERT_GT(package.size(), disk.freeBytes());
+    std::string described;
+    std::string cause;
+    apptest::whenBoxShows([&](MessageBoxWnd& box) {
+        described = box.controlText("msg_describe").toStdString();
+        cause = box.controlText("msg_cause").toStdString();
+        apptest::click(box, "btn_yes");
+    });
+    pressAndWait("install_btn");
+    EXPECT_EQ(window->WaitForRun(), install::InstallRun::End::DownloadFailed);
+    EXPECT_EQ(described,
+              install::languageText(window->package(), "message_page", "NoEnoughSpaceDesText", 0));
+    EXPECT_EQ(cause,
+              "There is not enough free space on the disk that holds " + workFolder.string() + ".");
+    for (const auto& request : services.requests()) {
+        if (request.target == "/" + kPackage) {
+            EXPECT_EQ(request.method, "HEAD");
+        }
+    }
+    EXPECT_FALSE(fs::exists(workPackage()));
+    EXPECT_TRUE(window->isControlVisible("text_fail_retry"));
+
+    ASSERT_TRUE(disk.resize("8m,mode=0700"));
+    pressAndWait("start_app");
+    EXPECT_EQ(window->WaitForRun(), install::InstallRun::End::Installed);
 }
 
 }  // namespace

@@ -78,12 +78,14 @@ TEST_F(SuperDownload, StopRules) {
         demo::FailMode modeAfterStart;
         bool network;
         DownloadResult result;
+        bool noByte;  // nothing arrives: no file is left
     } cases[] = {
-        {"network gone", url, demo::FailMode::None, false, DownloadResult::NoNetwork},
-        {"stalled server", url, demo::FailMode::Stall, true, DownloadResult::Stalled},
+        {"network gone", url, demo::FailMode::None, false, DownloadResult::NoNetwork, false},
+        {"stalled server", url, demo::FailMode::Stall, true, DownloadResult::Stalled, true},
         {"failing CDN address", server.publish("cdn.package.exe", randomBytes(1048576)),
-         demo::FailMode::Status500, true, DownloadResult::CdnOverused},
-        {"failing ordinary address", url, demo::FailMode::Status500, true, DownloadResult::Stalled},
+         demo::FailMode::Status500, true, DownloadResult::CdnOverused, true},
+        {"failing ordinary address", url, demo::FailMode::Status500, true, DownloadResult::Stalled,
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -107,6 +109,10 @@ TEST_F(SuperDownload, StopRules) {
         if (c.result == DownloadResult::Stalled) {
             EXPECT_EQ(env.count("DownloaderInfo00", "NoDownloadSpeed"), 1);
         }
+        if (c.noByte) {
+            EXPECT_FALSE(std::filesystem::exists(file)) << "an empty package was left";
+            EXPECT_FALSE(std::filesystem::exists(file + ".xml"));
+        }
     }
 }
 
@@ -119,6 +125,7 @@ TEST_F(SuperDownload, FailsToStartWithoutLengthOrFile) {
     EXPECT_EQ(CDownLoadImpl::SuperDownloadFile(url, target(), recorder.environment),
               DownloadResult::Failed);
     EXPECT_EQ(recorder.count("GetSize", "Download"), 1);
+    EXPECT_FALSE(std::filesystem::exists(target())) << "an empty package was left";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "run_test_support.h"
 #include "support/log_lines.h"
 #include "support/noexec_mount.h"
+#include "support/small_disk.h"
 
 namespace {
 
@@ -543,6 +544,42 @@ TEST_F(InstallRunTest, AnInstallerThatFailsIsNotReportedAsInstalled) {
     // The package is valid: it stays for "Try again".
     EXPECT_TRUE(fs::exists(f.package()));
     EXPECT_TRUE(log.has(" Installer ended with exit3"));
+}
+
+// The demo product's own installer on a disk too small for the product: it
+// fails, and the box says why where only its log did.
+TEST_F(InstallRunTest, AnInstallerThatRanOutOfSpaceSaysSoOnItsBox) {
+    const testsupport::SmallDisk disk(f.dir / "install", "1m");
+    if (!disk.mounted()) GTEST_SKIP() << "mounting a tmpfs needs root";
+    f.packageBytes = testsupport::fileText(QH_DEMO_INSTALLER);
+    testsupport::LogLines log;
+    EXPECT_EQ(f.run(), InstallRun::End::InstallerFailed);
+    EXPECT_THAT(f.eventTexts(), testing::Contains("DownloaderInfo|InstallFailed|exit1"));
+    const auto steps = f.view.steps();
+    EXPECT_THAT(std::vector(steps.end() - 4, steps.end()),
+                ElementsAre("timer off", "failure install_page/retry_btn",
+                            "box 12: no space in " + f.input.installDir, "end"));
+    EXPECT_TRUE(log.has(" Not enough free space in " + f.input.installDir));
+    // The installer's own log says the same.
+    const fs::path installerLog =
+        fs::canonical(f.dir / "tmp") / "Quornhaven Oskra_Setup_20221003141502.log";
+    EXPECT_THAT(testsupport::fileText(installerLog),
+                HasSubstr(std::system_category().message(ENOSPC)));
+}
+
+// A full disk is no network fault: another attempt would only fill it
+// again, so the run ends at once with the folder on the box.
+TEST_F(InstallRunTest, AFullWorkFolderEndsTheRunAtOnceWithTheSpaceBox) {
+    f.downloadResults = {DownloadResult::NoSpace, DownloadResult::Complete};
+    testsupport::LogLines log;
+    EXPECT_EQ(f.run(), InstallRun::End::DownloadFailed);
+    EXPECT_EQ(f.downloadCalls.size(), 1u);
+    EXPECT_EQ(f.events.count("Download", "3.Downloading..."), 1);
+    EXPECT_THAT(f.eventTexts(), testing::Contains("DownloaderInfo00|DownloaderFailed|-5"));
+    EXPECT_THAT(f.view.steps(),
+                ElementsAre("timer on", "box 11: no space in " + f.workFolder().string(),
+                            "failure install_page/retry_btn", "end", "timer off"));
+    EXPECT_TRUE(log.has(" Download failed: not enough free space in " + f.workFolder().string()));
 }
 
 // A start that fails is a failure of its own: its cause in the log, the

@@ -94,7 +94,7 @@ TEST(ShippedLanguageFiles, EveryFileHasEveryKeyWithAText) {
     } groups[] = {
         // message_page: 28 shipped, InstallFailDesText, KeepWaitingText, StopWaitingText.
         {"install_page", 21}, {"message_page", 31}, {"accessibility", 5},   {"proxy_sign_in", 6},
-        {"network_cause", 8}, {"folder_cause", 4},  {"installer_cause", 6},
+        {"network_cause", 8}, {"folder_cause", 9},  {"installer_cause", 6},
     };
     for (const auto& group : groups) {
         const auto english = install::languageGroup(*package, 0, group.group);
@@ -193,6 +193,11 @@ TEST(ShippedLanguageFiles, EveryValueTakingTextHoldsItsOneConversion) {
         {"folder_cause", "FolderOpenText", withFolder},
         {"folder_cause", "FolderNoProgramsText", withFolder},
         {"folder_cause", "FolderCreateText", withFolder},
+        {"folder_cause", "FolderNotAFolderText", withFolder},
+        {"folder_cause", "FolderDeniedText", withFolder},
+        {"folder_cause", "FolderNameTooLongText", withFolder},
+        {"folder_cause", "FolderReadOnlyText", withFolder},
+        {"folder_cause", "FolderNoSpaceText", withFolder},
     };
     for (int language = 0; language < skin::kLanguageCount; ++language) {
         for (const auto& c : cases) {

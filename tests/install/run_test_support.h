@@ -45,6 +45,9 @@ class RecordingView : public install::InstallView {
     void ShowFolderFailure(const std::string& folder, platform::FolderRefusal reason) override {
         add("folder box " + folder + " " + std::to_string(static_cast<int>(reason)));
     }
+    void ShowSpaceFailure(install::MessageKind kind, const std::string& folder) override {
+        add("box " + std::to_string(static_cast<int>(kind)) + ": no space in " + folder);
+    }
     void SetShortcutHint(const std::string& markup) override { add("hint " + markup); }
     void ShowFailure(const std::string& retryText) override { add("failure " + retryText); }
     void EndRun() override { add("end"); }

@@ -250,13 +250,19 @@ TEST(SetupSessionChecks, RefuseARunWithTheBoxThatSaysWhy) {
         std::string typed;
         Outcome outcome;
         std::optional<install::MessageKind> box;
+        platform::FolderRefusal refusal;
     } cases[] = {
         {"the product runs",
          testsupport::productAnswer("<Process_name>" + testsupport::ownProgramName() +
                                     "</Process_name>"),
-         "apps", Outcome::ProductRunning, install::MessageKind::ProductRunning},
+         "apps", Outcome::ProductRunning, install::MessageKind::ProductRunning,
+         platform::FolderRefusal::None},
         {"a file where the folder goes", testsupport::productAnswer(""), "a-file/apps",
-         Outcome::FolderUnusable, install::MessageKind::PathError},
+         Outcome::FolderUnusable, install::MessageKind::PathError,
+         platform::FolderRefusal::NotAFolder},
+        {"a name too long", testsupport::productAnswer(""), std::string(300, 'n') + "/apps",
+         Outcome::FolderUnusable, install::MessageKind::PathError,
+         platform::FolderRefusal::NameTooLong},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -268,7 +274,13 @@ TEST(SetupSessionChecks, RefuseARunWithTheBoxThatSaysWhy) {
         EXPECT_EQ(check.outcome, c.outcome);
         EXPECT_FALSE(check.ready());
         EXPECT_EQ(check.box(), c.box);
-        EXPECT_FALSE(fs::exists(session.installFolder((f.runs.dir / c.typed).string())));
+        EXPECT_EQ(check.refusal, c.refusal);
+        const std::string folder = session.installFolder((f.runs.dir / c.typed).string());
+        if (c.refusal != platform::FolderRefusal::None) {
+            EXPECT_EQ(check.installFolder, folder);
+        }
+        std::error_code unreadable;  // a name too long cannot even be looked at
+        EXPECT_FALSE(fs::exists(folder, unreadable));
         EXPECT_TRUE(f.serviceStops.empty());
     }
 }
@@ -329,6 +341,7 @@ TEST(SetupSessionChecks, TooLittleSpaceIsRefusedBeforeTheFolderIsMade) {
     const RunCheck check = session.prepareRun(small.string());
     EXPECT_EQ(check.outcome, RunCheck::Outcome::NoRoom);
     EXPECT_EQ(check.box(), install::MessageKind::NoEnoughSpace);
+    EXPECT_EQ(check.installFolder, session.installFolder(small.string()));
     EXPECT_FALSE(fs::exists(small / "Quornhaven Oskra"));
     umount2(small.c_str(), MNT_DETACH);
 }

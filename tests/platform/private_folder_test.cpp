@@ -95,6 +95,7 @@ TEST_F(PrivateFolder, ARefusalSaysWhy) {
         {dir / "link", FolderRefusal::NotAFolder},
         {dir / "file", FolderRefusal::NotAFolder},
         {dir / "file" / "below", FolderRefusal::NotAFolder},
+        {dir / std::string(300, 'n'), FolderRefusal::NameTooLong},
         {"", FolderRefusal::CannotCreate},
     };
     for (const auto& c : cases) {
@@ -103,7 +104,7 @@ TEST_F(PrivateFolder, ARefusalSaysWhy) {
     // Root may write anywhere.
     if (geteuid() != 0) {
         EXPECT_EQ(platform::makePrivateFolder(dir / "locked" / "inside").refusal,
-                  FolderRefusal::CannotCreate);
+                  FolderRefusal::Denied);
     }
 }
 
