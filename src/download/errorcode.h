@@ -6,4 +6,5 @@ enum class errorcode : int {
     TaskFileInvalid = 3,
     NoContentLength = 6,
     FileOpenFailed = 7,
+    NotThePackage = 8,
 };
