@@ -161,7 +161,7 @@ TEST(SetupSessionStart, ARecordThatNamesNoProductNamesNoFile) {
         EXPECT_EQ(session.joinRun(), InstallRun::End::DownloadFailed);
         EXPECT_TRUE(f.runs.downloadCalls.empty());
         EXPECT_TRUE(desktopUntouched(f));
-        for (const auto& entry : fs::recursive_directory_iterator(f.runs.dir)) {
+        for (const auto& entry : fs::recursive_directory_iterator(f.runs.dir.path())) {
             const std::string name = entry.path().filename().string();
             EXPECT_FALSE(name.starts_with(".apk") || name.starts_with(".exe")) << entry.path();
         }
