@@ -40,11 +40,9 @@ class CDownloadTaskManager : public CTaskManager {
     // Probes the download address (following "Location:" re-probes, at most
     // maxLocationReprobes of them); 0 when no length was learned. code
     // receives the last probe's CURLcode. An answer that is not the package
-    // gives 0 too, and notThePackage() from then on.
+    // (a web page, or another length than announced) gives 0 too, with its
+    // cause in the journal; the task list then ends with NotThePackage.
     std::int64_t getContentLength(int& code);
-    // The server answered with a web page, or a length other than the
-    // announced one: the journal has the cause, and nothing is downloaded.
-    bool notThePackage() const { return m_notThePackage; }
 
     // The current figures and tasks, for saveTasks.
     std::vector<TaskSnapshot> snapshotTasks() const;
@@ -87,5 +85,5 @@ class CDownloadTaskManager : public CTaskManager {
     std::string m_resumeFilePath;
     DownloadEnvironment m_environment;
     bool m_singleStream = false;  // kept by reset(): it is the server's way
-    bool m_notThePackage = false;
+    bool m_notThePackage = false;  // set by the probe, for good
 };

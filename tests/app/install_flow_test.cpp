@@ -182,6 +182,21 @@ TEST_F(InstallFlow, ATamperedPackageIsReportedNeverRunAndRemovedByItsBox) {
     EXPECT_TRUE(window->isControlVisible("img_warning"));
 }
 
+// The signature is the gate: a package of the announced size whose MD5
+// differs from the announced one is reported, and installed once its
+// signature verifies.
+TEST_F(InstallFlow, AnotherMd5WithAVerifiedSignatureIsReportedAndInstalled) {
+    answer(std::string(32, '0'));
+    startWindow();
+    pressAndWait("install_btn");
+    EXPECT_EQ(window->WaitForRun(), install::InstallRun::End::Installed);
+    std::vector<std::string> reports;
+    for (const auto& request : services.requests()) {
+        if (request.target == "/api/exception/send") reports.push_back(request.body);
+    }
+    EXPECT_THAT(reports, ElementsAre("pid=135&type=2&exception_code=MD5_Check_Fail_Cfg1"));
+}
+
 // A portal that sends every address to its sign-in page: the page is no
 // package, so no security alarm, no report to the maker and no file kept;
 // the box says the network answered with a web page.
