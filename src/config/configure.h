@@ -46,7 +46,7 @@ class CConfigure {
     int GetDownloaderInfo();
     // 1 when serverAnswer was well-formed XML that names a product (see
     // config::namesAProduct) and filled the record, else 0; an answer that
-    // fails leaves every field as it was.
+    // fails leaves the values as they were (the state Empty).
     int LoadFromXml();
     // Writes the record to the program log; returns 1.
     int printContent() const;
