@@ -45,6 +45,8 @@ std::string describeForLog(const NetworkFailure& failure) {
             return "no answer in time";
         case NetworkCause::NoNetwork:
             return "no network at all";
+        case NetworkCause::WebPage:
+            return "a web page came instead of the package";
     }
     return "";
 }

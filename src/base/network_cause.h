@@ -16,6 +16,7 @@ enum class NetworkCause {
     ServerError,           // the server answered with an error status
     NoAnswer,              // no answer in time
     NoNetwork,             // no network at all
+    WebPage,               // a web page came instead of the package (a sign-in page)
 };
 
 struct NetworkFailure {

@@ -55,6 +55,21 @@ int CConfigure::LoadFromFile(const LabelLookup& labels) {
 }
 
 namespace config {
+namespace {
+
+bool holdsText(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") != std::string_view::npos;
+}
+
+}  // namespace
+
+bool namesAProduct(std::string_view softwareName, std::string_view downloadUrl) {
+    return holdsText(softwareName) && holdsText(downloadUrl);
+}
+
+bool namesAProduct(const CConfigure& record) {
+    return namesAProduct(record.Software_name, record.Download_url);
+}
 
 void loadProductConfiguration(CConfigure& record, const CConfigure::LabelLookup& labels,
                               std::chrono::milliseconds budget) {

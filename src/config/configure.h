@@ -44,7 +44,9 @@ class CConfigure {
     // Asks the configuration service; always 1. The answer (or null) is left
     // in serverAnswer for the LoadFromXml call that follows.
     int GetDownloaderInfo();
-    // 1 when serverAnswer was well-formed XML and filled the record, else 0.
+    // 1 when serverAnswer was well-formed XML that names a product (see
+    // config::namesAProduct) and filled the record, else 0; an answer that
+    // fails leaves the values as they were (the state Empty).
     int LoadFromXml();
     // Writes the record to the program log; returns 1.
     int printContent() const;
@@ -88,6 +90,12 @@ inline constexpr const char* kTraceFileName = "QH_GetDownloaderInfo.log";
 // up to the first other character, 0 without digits. Values beyond the
 // type's range saturate instead of overflowing.
 std::int32_t parseLong32(std::string_view text);
+
+// Whether a record names a product: its name and its download address hold
+// more than blanks. Without them nothing can be fetched, and nothing may be
+// named after the record.
+bool namesAProduct(std::string_view softwareName, std::string_view downloadUrl);
+bool namesAProduct(const CConfigure& record);
 
 // All the server attempts together may take this long; then the labels count.
 inline constexpr std::chrono::milliseconds kServerBudget{10000};

@@ -1,5 +1,6 @@
 #include <easylogging++.h>
 
+#include "base/network_cause.h"
 #include "download/download_task_manager.h"
 #include "download/libcurl_tool.h"
 #include "download/redirect_target.h"
@@ -56,6 +57,27 @@ std::int64_t CDownloadTaskManager::getContentLength(int& code) {
     }
     const auto length = contentLengthOf(headers);
     if (!length) return 0;
+    if (isNotThePackage(response_headers::finalResponse(headers), *length)) {
+        code = CURLE_HTTP_RETURNED_ERROR;
+        return 0;
+    }
     LOG(INFO) << " Get Contentlength = " << *length;
     return *length;
+}
+
+// A redirect to a portal's sign-in page ends in a success answer too: its
+// type, or a length other than the one announced, gives it away. Taken as
+// the package it would fail the checks and raise a false alarm.
+bool CDownloadTaskManager::isNotThePackage(std::string_view answer, std::int64_t length) {
+    const std::string_view type =
+        response_headers::firstValue(answer, "Content-Type").value_or(std::string_view());
+    const std::int64_t announced = m_environment.announcedSize;
+    const bool webPage = response_headers::isWebPageType(type);
+    if (!webPage && (announced <= 0 || length == announced)) return false;
+    LOG(INFO) << " Not the package: " << (type.empty() ? "no type" : type) << ", " << length
+              << " bytes (announced " << announced << ") from " << m_downloadAddress;
+    m_environment.limits.proxies.journal->noteFailure(m_downloadAddress,
+                                                      {base::NetworkCause::WebPage, 0, ""});
+    m_notThePackage = true;
+    return true;
 }

@@ -45,6 +45,9 @@ struct DownloadEnvironment {
     // Told which bytes of the file are final as segments complete; null
     // when nobody digests the file meanwhile. Must outlive the download.
     platform::PackageDigests* digests = nullptr;
+    // The package's size as the product configuration announced it; 0 when
+    // it announced none. An answer of another length is not the package.
+    std::int64_t announcedSize = 0;
     std::function<bool()> networkAlive;
     // Milliseconds of a monotonic clock.
     std::function<std::uint64_t()> tickCount;

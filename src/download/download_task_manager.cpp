@@ -40,10 +40,16 @@ errorcode CDownloadTaskManager::loadDownloadTask(const std::string& eventAction)
         reset();
         return generateDownloadTask(eventAction);
     }
-    if (checkTasks() == errorcode::Success) {
+    const errorcode checked = checkTasks();
+    if (checked == errorcode::Success) {
         LOG(INFO) << " Load tasks from file success!";
         allTasks().back()->LastSegment = true;  // checked: the list is contiguous
         return errorcode::Success;
+    }
+    if (checked == errorcode::NotThePackage) {
+        // What the earlier run left belongs to the package: kept for later.
+        reset();
+        return checked;
     }
     LOG(INFO) << " taskinfo file error";
     reset();
@@ -61,6 +67,8 @@ errorcode CDownloadTaskManager::generateDownloadTask(const std::string& eventAct
             break;
         }
         outcomes.push_back("error:" + std::to_string(code));
+        // Asked again, the server gives the same page.
+        if (m_notThePackage) break;
         if (attempt < kProbeAttempts)
             std::this_thread::sleep_for(m_environment.limits.probeRetryDelay);
     }
@@ -69,6 +77,7 @@ errorcode CDownloadTaskManager::generateDownloadTask(const std::string& eventAct
         report({"GetSize", eventAction, joined});
         LOG(INFO) << " GetSize: " << eventAction << ", " << joined;
     }
+    if (m_notThePackage) return errorcode::NotThePackage;
     if (length <= 0) {
         LOG(INFO) << " [Error]: "
                   << "Get ContentLength Fail, tried 5 times";

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "download/download_environment.h"
@@ -38,7 +39,9 @@ class CDownloadTaskManager : public CTaskManager {
     bool singleStream() const { return m_singleStream; }
     // Probes the download address (following "Location:" re-probes, at most
     // maxLocationReprobes of them); 0 when no length was learned. code
-    // receives the last probe's CURLcode.
+    // receives the last probe's CURLcode. An answer that is not the package
+    // (a web page, or another length than announced) gives 0 too, with its
+    // cause in the journal; the task list then ends with NotThePackage.
     std::int64_t getContentLength(int& code);
 
     // The current figures and tasks, for saveTasks.
@@ -73,6 +76,7 @@ class CDownloadTaskManager : public CTaskManager {
     // package of another length on the server, or a local file without the
     // bytes the tasks claim.
     bool matchesServerAndDisk(std::int64_t probedLength) const;
+    bool isNotThePackage(std::string_view answer, std::int64_t length);
     // Removes temporary resume files that a crash left beside the resume file.
     void removeLeftoverTemporaries() const;
 
@@ -81,4 +85,5 @@ class CDownloadTaskManager : public CTaskManager {
     std::string m_resumeFilePath;
     DownloadEnvironment m_environment;
     bool m_singleStream = false;  // kept by reset(): it is the server's way
+    bool m_notThePackage = false;  // set by the probe, for good
 };

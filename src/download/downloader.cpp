@@ -47,7 +47,10 @@ CDownloader::~CDownloader() {
 }
 
 errorcode CDownloader::downloadInit(const std::string& eventAction) {
-    if (m_pool.createThreads(m_threadCount) == 0) return errorcode::FileOpenFailed;
+    if (m_pool.createThreads(m_threadCount) == 0) {
+        m_pool.removeFileItMade();
+        return errorcode::FileOpenFailed;
+    }
     const errorcode code = m_tasks.loadDownloadTask(eventAction);
     if (code == errorcode::Success) {
         if (!roomForTheRest()) return errorcode::NoSpace;
@@ -58,6 +61,8 @@ errorcode CDownloader::downloadInit(const std::string& eventAction) {
     }
     LOG(INFO) << " [Error]: "
               << "error to loadDownloadTask";
+    // A download that never started leaves no empty package file behind.
+    m_pool.removeFileItMade();
     return code;
 }
 
@@ -224,6 +229,8 @@ void CDownloader::save() {
     // positions counted them: the last good resume file is kept for the next
     // run instead of being overwritten with claims the disk cannot back.
     if (m_flushFailed) return;
+    // A download that never learned its length has nothing to resume.
+    if (m_tasks.allTasks().empty()) return;
     std::vector<TaskSnapshot> snapshot;
     {
         // Positions read under the writers' lock, after the flush, are all backed by the disk.

@@ -6,5 +6,6 @@ enum class errorcode : int {
     TaskFileInvalid = 3,
     NoContentLength = 6,
     FileOpenFailed = 7,
-    NoSpace = 8,  // the file's disk cannot hold what is left to download
+    NoSpace = 8,        // the file's disk cannot hold what is left to download
+    NotThePackage = 9,  // the answer is a web page or another length, not the package
 };

@@ -88,6 +88,25 @@ long finalStatus(std::string_view text) {
     return status;
 }
 
+std::string_view finalResponse(std::string_view text) {
+    std::size_t start = 0;
+    std::size_t lineStart = 0;
+    forEachLine(text, [&](std::string_view line) {
+        if (statusOfLine(line) != 0) start = lineStart;
+        lineStart += line.size() + 1;
+        return false;
+    });
+    return text.substr(start);
+}
+
+bool isWebPageType(std::string_view contentType) {
+    const std::string_view mediaType = trimmed(contentType.substr(0, contentType.find(';')));
+    const auto named = [mediaType](std::string_view type) {
+        return mediaType.size() == type.size() && startsWithNoCase(mediaType, type);
+    };
+    return named("text/html") || named("application/xhtml+xml");
+}
+
 }  // namespace response_headers
 
 namespace {

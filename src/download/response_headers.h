@@ -24,6 +24,12 @@ std::optional<std::string_view> valueOfLine(std::string_view line, std::string_v
 std::optional<std::string_view> firstValue(std::string_view text, std::string_view name);
 // The status of the last status line in text; 0 when there is none.
 long finalStatus(std::string_view text);
+// The last response of text, from its status line on; all of text when it
+// has no status line.
+std::string_view finalResponse(std::string_view text);
+// Whether a Content-Type value names a web page (HTML or XHTML), whatever
+// its parameters and letter case.
+bool isWebPageType(std::string_view contentType);
 // text without the answers of a proxy asking to sign in (407), which a
 // transfer signing in passes on before the answer it came for.
 std::string withoutProxySignInAnswers(std::string_view text);

@@ -180,6 +180,7 @@ void CDownloadTaskManager::readTasks() {
 errorcode CDownloadTaskManager::checkTasks() {
     int code = 0;
     const std::int64_t probedLength = getContentLength(code);
+    if (m_notThePackage) return errorcode::NotThePackage;
     const auto& tasks = allTasks();
     if (tasks.empty() || static_cast<std::size_t>(TasksCount) != tasks.size()) {
         return errorcode::TaskFileInvalid;

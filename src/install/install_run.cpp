@@ -77,6 +77,8 @@ InstallRun::End InstallRun::run() {
     if (!prepareWorkFolder(paths)) return failWorkFolder();
     const std::string chosen = chooseAddress();
     makePaths(paths);
+    // A record that names no package has nothing to fetch and no file to name.
+    if (paths.package.empty()) return failDownload(DownloadResult::Failed);
     if (paths.installer) {
         // An installer left running by an earlier Setup runs from the
         // package: it is waited for, never downloaded into.
@@ -134,6 +136,7 @@ void InstallRun::makePaths(Paths& paths) {
     const CConfigure& product = *m_input.product;
     paths.installer = FuntionImpl::EndsWithExe(product.Extra_download_url);
     paths.package = packagePath(product, paths.workFolder, m_input.downloadDir);
+    if (paths.package.empty()) return;
     cleanStaleDownload(paths.package, product.Software_version, product.Md5, product.Md5_extra);
 }
 
@@ -141,11 +144,12 @@ DownloadResult InstallRun::download(const std::string& chosen, const std::string
                                     platform::PackageDigests& digests) {
     m_view.EnableSlideTimer(true);
     ProgressToView progress(m_view, m_input.product->Downloader_type);
+    const std::int64_t announcedSize = m_input.product->Filesize;
     m_cdn = isCdnAddress(chosen);
     report("Download", "3.Downloading...", runLabel());
     DownloadResult result = DownloadResult::Failed;
     for (int attempt = 1; attempt <= kDownloadAttempts; ++attempt) {
-        result = m_services.download(chosen, package, progress, digests);
+        result = m_services.download(chosen, package, announcedSize, progress, digests);
         if (result == DownloadResult::Complete) {
             if (attempt > 1) {
                 LOG(INFO) << "Success，The Retry Frequency is: " << attempt - 1;
@@ -174,7 +178,7 @@ DownloadResult InstallRun::download(const std::string& chosen, const std::string
             m_cdn = isCdnAddress(*other);
             report("Download", "3.Downloading...", runLabel());
             m_candidates.choose(*other);
-            result = m_services.download(*other, package, progress, digests);
+            result = m_services.download(*other, package, announcedSize, progress, digests);
         }
     }
     m_t2 = m_services.tickCount();

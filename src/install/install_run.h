@@ -50,9 +50,11 @@ struct RunInput {
 struct RunServices {
     EventSink report;
     // CDownLoadImpl::SuperDownloadFile, progress to the receiver and the
-    // final bytes to the package's digests.
+    // final bytes to the package's digests; an answer of another length than
+    // the announced size (0: none announced) is not the package.
     std::function<DownloadResult(const std::string& address, const std::string& path,
-                                 IProgressReceiver& progress, platform::PackageDigests& digests)>
+                                 std::int64_t announcedSize, IProgressReceiver& progress,
+                                 platform::PackageDigests& digests)>
         download;
     // The checks of the package at digests.path(), from its digests.
     std::function<int(platform::PackageDigests& package, const std::string& md5,

@@ -51,7 +51,7 @@ std::string packageBaseName(const CConfigure& config) {
 }
 
 std::string packageFileName(const CConfigure& config) {
-    if (config.state != ConfigState::Loaded) return "";
+    if (config.state != ConfigState::Loaded || !config::namesAProduct(config)) return "";
     const std::string& url = config.Download_url;
     const auto slash = url.rfind('/');
     std::string name = slash == std::string::npos ? url : url.substr(slash + 1);
@@ -59,8 +59,9 @@ std::string packageFileName(const CConfigure& config) {
     if (dot != std::string::npos) name.resize(dot);
     name += config.Software_version;
     // Cut before the extension is added: the launch looks at the ending.
-    return safePathComponent(name) +
-           (FuntionImpl::EndsWithExe(config.Extra_download_url) ? ".exe" : ".apk");
+    const std::string stem = safePathComponent(name);
+    if (stem.empty()) return "";
+    return stem + (FuntionImpl::EndsWithExe(config.Extra_download_url) ? ".exe" : ".apk");
 }
 
 std::string productFolderName(const CConfigure& config) {
@@ -84,7 +85,9 @@ std::string pickedInstallPath(std::string_view picked) {
 std::optional<DefaultPaths> initDefaultPaths(const CConfigure& config,
                                              const platform::UserFolders& folders,
                                              const std::filesystem::path& workFolder) {
-    if (config.state != ConfigState::Loaded) return std::nullopt;
+    // The folder and the files in it are named after the package: without
+    // a package name nothing goes anywhere, least of all onto the desktop.
+    if (packageFileName(config).empty()) return std::nullopt;
     std::filesystem::path downloadDir = workFolder;
     if (!FuntionImpl::EndsWithExe(config.Extra_download_url)) {
         const std::filesystem::path desktop = folders.desktop();
@@ -97,9 +100,11 @@ std::optional<DefaultPaths> initDefaultPaths(const CConfigure& config,
 
 std::string packagePath(const CConfigure& config, const std::string& workFolder,
                         const std::string& downloadDir) {
+    const std::string file = packageFileName(config);
+    if (file.empty()) return "";
     const bool installer = FuntionImpl::EndsWithExe(config.Extra_download_url);
     const std::string folder = installer || downloadDir.empty() ? workFolder : downloadDir + "/";
-    return folder + packageFileName(config);
+    return folder + file;
 }
 
 }  // namespace install

@@ -29,7 +29,8 @@ std::string packageBaseName(const CConfigure& config);
 
 // Download_url's last segment without its last ".", then Software_version,
 // then ".exe" when Extra_download_url ends in ".exe", else ".apk".
-// Sanitised; empty while the record is not Loaded.
+// Sanitised; empty while the record is not Loaded or names no product, and
+// when nothing is left before the extension: no file is named after nothing.
 std::string packageFileName(const CConfigure& config);
 
 // Program Files + "/Quornhaven"; empty when there is no such folder.
@@ -50,14 +51,15 @@ struct DefaultPaths {
 // (Extra_download_url ends in ".exe"); else desktop + package base name,
 // made private (0700) and used only when it is a real folder of this user
 // that nobody else can write, or the work folder when it cannot be used.
-// Nothing while the record is not Loaded or no folder can be used.
+// Nothing while the record has no package file name or no folder can be used.
 std::optional<DefaultPaths> initDefaultPaths(const CConfigure& config,
                                              const platform::UserFolders& folders,
                                              const std::filesystem::path& workFolder);
 
 // Where a run puts the package: an installer in the work folder (which ends
 // in "/"), any other file in the download folder, or in the work folder
-// when there is no download folder (never in the root of the file system).
+// when there is no download folder (never in the root of the file system);
+// empty when the record has no package file name.
 std::string packagePath(const CConfigure& config, const std::string& workFolder,
                         const std::string& downloadDir);
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <mutex>
 
 #include "app_test_support.h"
 #include "base/settings.h"
@@ -13,6 +14,7 @@
 #include "skin/toolkit/skin_container.h"
 #include "skin/toolkit/skin_widgets.h"
 #include "support/file_text.h"
+#include "support/loopback_server.h"
 #include "support/md5_hex.h"
 #include "support/small_disk.h"
 
@@ -46,17 +48,21 @@ class InstallFlow : public testing::Test {
     }
     ~InstallFlow() override { base::overrideSettings(saved); }
 
-    void answer(const std::string& md5) {
+    // The package's address is the demo services' unless the test names another.
+    void answer(const std::string& md5, const std::string& address = {}) {
+        const std::string packageAddress =
+            address.empty() ? services.origin() + "/" + kPackage : address;
         harness.configAnswer =
             "<Downloader><Downloader_id>135</Downloader_id><Software_id>0</Software_id>"
             "<Site_id>124</Site_id><Software_name>Quornhaven Oskra</Software_name>"
             "<Software_version>1.0.0.0</Software_version><Process_name>oskra</Process_name>"
             "<Download_url>" +
-            services.origin() + "/" + kPackage +
+            packageAddress +
             "</Download_url>"
             "<Extra_download_url>https://www.quornhaven.com/downloads/extra/" +
-            kPackage + "</Extra_download_url><Md5>" + md5 +
-            "</Md5><Downloader_type>3</Downloader_type>"
+            kPackage + "</Extra_download_url><Md5>" + md5 + "</Md5><Filesize>" +
+            std::to_string(package.size()) +
+            "</Filesize><Downloader_type>3</Downloader_type>"
             "</Downloader>";
     }
     void startWindow() {
@@ -175,6 +181,72 @@ TEST_F(InstallFlow, ATamperedPackageIsReportedNeverRunAndRemovedByItsBox) {
     }));
     EXPECT_TRUE(window->isControlVisible("text_fail_retry"));
     EXPECT_TRUE(window->isControlVisible("img_warning"));
+}
+
+// The signature is the gate: a package of the announced size whose MD5
+// differs from the announced one is reported, and installed once its
+// signature verifies.
+TEST_F(InstallFlow, AnotherMd5WithAVerifiedSignatureIsReportedAndInstalled) {
+    answer(std::string(32, '0'));
+    startWindow();
+    pressAndWait("install_btn");
+    EXPECT_EQ(window->WaitForRun(), install::InstallRun::End::Installed);
+    std::vector<std::string> reports;
+    for (const auto& request : services.requests()) {
+        if (request.target == "/api/exception/send") reports.push_back(request.body);
+    }
+    EXPECT_THAT(reports, ElementsAre("pid=135&type=2&exception_code=MD5_Check_Fail_Cfg1"));
+}
+
+// A portal that sends every address to its sign-in page: the page is no
+// package, so no security alarm, no report to the maker and no file kept;
+// the box says the network answered with a web page.
+TEST_F(InstallFlow, ASignInPageInsteadOfThePackageIsToldAsSuchAndNeitherReportedNorKept) {
+    std::string page =
+        "<!DOCTYPE html><html><head><title>Sign in</title></head><body><form "
+        "method=\"post\" action=\"/login\"><input name=\"user\"></form>";
+    page += std::string(636 - page.size() - 14, ' ') + "</body></html>";
+    std::mutex asked;
+    std::vector<std::string> portalRequests;
+    testsupport::LoopbackServer portal;
+    portal.server().Get("/(.*)", [&](const httplib::Request& req, httplib::Response& res) {
+        {
+            std::lock_guard lock(asked);
+            portalRequests.push_back(req.method + " " + req.path);
+        }
+        if (req.path == "/signin") {
+            res.set_content(page, "text/html; charset=utf-8");
+        } else {
+            res.status = 302;
+            res.set_header("Location", "/signin?back=" + req.path);
+        }
+    });
+    ASSERT_TRUE(portal.start());
+    answer(testsupport::md5Hex(package), portal.url("/" + kPackage));
+    startWindow();
+    QString describe;
+    QString cause;
+    apptest::whenBoxShows([&](MessageBoxWnd& box) {
+        describe = box.controlText("msg_describe");
+        cause = box.controlText("msg_cause");
+        apptest::click(box, "btn_yes");
+    });
+    pressAndWait("install_btn");
+
+    EXPECT_EQ(window->WaitForRun(), install::InstallRun::End::DownloadFailed);
+    const auto text = [this](const char* group, const char* key) {
+        return QString::fromStdString(install::languageText(window->package(), group, key, 0));
+    };
+    EXPECT_EQ(cause, text("network_cause", "WebPageText"));
+    EXPECT_EQ(describe, text("message_page", "UrlFailDexText"));
+    for (const auto& request : services.requests()) {
+        EXPECT_NE(request.target, "/api/exception/send");
+    }
+    EXPECT_FALSE(fs::exists(workPackage()));
+    EXPECT_FALSE(fs::exists(workPackage().string() + ".xml"));
+    std::lock_guard lock(asked);
+    EXPECT_FALSE(portalRequests.empty());
+    for (const auto& request : portalRequests) EXPECT_TRUE(request.starts_with("HEAD ")) << request;
 }
 
 TEST_F(InstallFlow, TryAgainAfterAFailureRunsAgainAsARetry) {

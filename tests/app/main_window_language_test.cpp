@@ -5,6 +5,7 @@
 #include "base/printf_template.h"
 #include "install/language_texts.h"
 #include "skin/toolkit/skin_combo.h"
+#include "support/product_answer.h"
 
 namespace {
 
@@ -149,7 +150,8 @@ TEST(MainWindowLanguage, SimplifiedChineseLicenceHeightDependsOnTheChannel) {
     for (const auto& c : cases) {
         Harness harness;
         harness.uiLanguage = 2052;
-        harness.configAnswer = std::string("<a><Site_id>") + c.site + "</Site_id></a>";
+        harness.configAnswer =
+            testsupport::productAnswer(std::string("<Site_id>") + c.site + "</Site_id>");
         auto window = harness.start();
         EXPECT_EQ(window->find<skin::SkinCombo>("language_combox")->currentIndex(), 2);
         EXPECT_EQ(window->control("license_text_layout")->hints().height, c.height) << c.site;

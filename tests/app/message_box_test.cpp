@@ -115,6 +115,9 @@ TEST_F(MessageBoxes, ANetworkCauseAddsItsLine) {
         {NetworkCause::ServerError, 503, "", "The server answered with an error (503)."},
         {NetworkCause::NoAnswer, 0, "", "No answer came in time."},
         {NetworkCause::NoNetwork, 0, "", "There is no network connection."},
+        {NetworkCause::WebPage, 0, "",
+         "The network answered with a web page instead of the package (a sign-in page, "
+         "perhaps)."},
     };
     const app::WindowServices services = harness.services();
     for (const auto& c : cases) {

@@ -191,6 +191,43 @@ TEST_F(SetupProgram, WithoutTheServiceTheSkinConfigurationIsUsed) {
     EXPECT_EQ(occurrences(trace, " GetDownloaderInfo return -1\n"), 3) << trace;
 }
 
+// A portal's sign-in page (XHTML, well-formed) or an answer without the
+// product's address is no configuration: the skin's record is used, and
+// nothing is named after an empty record, on the desktop least of all.
+TEST_F(SetupProgram, AnAnswerThatNamesNoProductGivesWayToTheSkinConfiguration) {
+    const struct {
+        const char* what;
+        const char* body;
+        const char* type;
+    } cases[] = {
+        {"a sign-in page",
+         "<?xml version=\"1.0\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+         "<title>Sign in</title></head><body><form action=\"/login\"><input name=\"user\"/>"
+         "</form></body></html>",
+         "application/xhtml+xml"},
+        {"no address", "<Downloader><Software_name>Quornhaven Oskra</Software_name></Downloader>",
+         "text/xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir / "tmp");
+        fs::remove_all(dir / "home");
+        demo::DemoServices services{demo::Options{}};
+        ASSERT_TRUE(services.start());
+        services.script("/QueryDownloader",
+                        std::vector<demo::ScriptedResponse>(3, {200, c.body, c.type}));
+        testsupport::ProgramProcess setup(
+            QH_SETUP_PATH, {}, environment(services.origin(), "shot.png"), dir / "stdout.txt");
+        EXPECT_EQ(setup.wait(kRunLimit), 0);
+
+        EXPECT_EQ(occurrences(fileText(logFile()), " Configure Load From File! "), 1);
+        const std::string trace = fileText(dir / "tmp" / "QH_GetDownloaderInfo.log");
+        EXPECT_EQ(occurrences(trace, " GetDownloaderInfo return 0\n"), 3) << trace;
+        const fs::path desktop = dir / "home" / "Desktop";
+        EXPECT_TRUE(!fs::exists(desktop) || fs::is_empty(desktop));
+    }
+}
+
 // Two starts by one user exclude each other whatever their environments
 // say: the lock lies in the user's own lock folder, found from the uid (the
 // only test here without a lock folder of its own).

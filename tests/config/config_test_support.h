@@ -72,6 +72,39 @@ struct Labels {
     }
 };
 
+// What every answer that is taken holds: the product's name and its address.
+inline const std::string kNamingElements =
+    "<Software_name>Oskra</Software_name><Download_url>http://a/x.exe</Download_url>";
+
+// An answer that names the product, with the test's own elements after.
+inline std::string namedAnswer(const std::string& elements = {}) {
+    return "<r>" + kNamingElements + elements + "</r>";
+}
+
+// A portal's sign-in page: well-formed XML, and no product configuration.
+inline const std::string kSignInPage =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<html xmlns=\"http://www.w3.org/1999/xhtml\"><head><title>Sign in</title></head>"
+    "<body><form action=\"/login\" method=\"post\"><input name=\"user\"/>"
+    "<input type=\"password\" name=\"password\"/></form></body></html>";
+
+// Well-formed answers that do not name a product, each counted as no answer.
+inline std::vector<std::string> answersNamingNoProduct() {
+    return {
+        kSignInPage,
+        "<r/>",
+        "<r><Software_name>Oskra</Software_name><Md5>m</Md5></r>",
+        "<r><Download_url>http://a/x.exe</Download_url><Site_id>7</Site_id></r>",
+        "<r><Software_name> \t</Software_name><Download_url>http://a/x.exe</Download_url></r>",
+        "<r><Software_name>Oskra</Software_name><Download_url/></r>",
+        // The later occurrence is the one that counts.
+        "<r>" + kNamingElements + "<Software_name></Software_name></r>",
+        // Only the root's own children with the exact names count.
+        "<r><software_name>Oskra</software_name><DOWNLOAD_URL>http://a/x.exe</DOWNLOAD_URL></r>",
+        "<r><wrap>" + kNamingElements + "</wrap></r>",
+    };
+}
+
 inline std::vector<std::string> readLines(const std::filesystem::path& file) {
     std::ifstream in(file);
     std::vector<std::string> lines;

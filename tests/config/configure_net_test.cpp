@@ -92,6 +92,42 @@ TEST_F(ConfigureWithService, FailingServiceIsAskedNineTimesThenTheLabelsAreRead)
     EXPECT_EQ(record.Software_name, "Quornhaven Oskra");
 }
 
+// A portal that answers every address with its sign-in page (XHTML, so
+// well-formed XML), or a service that answers without the product's name or
+// address: each answer counts as none, and the skin's record is used.
+TEST_F(ConfigureWithService, AnswersThatNameNoProductFallBackToTheSkinsRecord) {
+    const struct {
+        const char* what;
+        std::string body;
+        const char* type;
+    } cases[] = {
+        {"a sign-in page", configtest::kSignInPage, "application/xhtml+xml"},
+        {"no name",
+         "<Downloader><Download_url>http://127.0.0.1/p.exe</Download_url><Md5>abc</Md5>"
+         "</Downloader>",
+         "text/xml"},
+        {"no address",
+         "<Downloader><Software_name>Oskra</Software_name><Md5>abc</Md5></Downloader>", "text/xml"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        services.clearRequests();
+        services.script("/QueryDownloader", std::vector<demo::ScriptedResponse>(
+                                                3, demo::ScriptedResponse{200, c.body, c.type}));
+        CConfigure record(135, 1033, 124, client(), {});
+        configtest::Labels labels;
+        config::loadProductConfiguration(record, labels.lookup());
+
+        EXPECT_EQ(targets(), std::vector<std::string>(3, kTarget));
+        EXPECT_EQ(record.state, ConfigState::Loaded);
+        EXPECT_EQ(record.source, ConfigSource::File);
+        EXPECT_EQ(record.Software_name, "Quornhaven Oskra");
+        EXPECT_EQ(record.Md5, "");
+        EXPECT_EQ(record.downloadUrls.front(),
+                  "http://download.quornhaven.com/Brevantio_oskra.exe");
+    }
+}
+
 TEST_F(ConfigureWithService, ZeroSiteIdSendsNothing) {
     CConfigure record(135, 1033, 0, client(), trace.path());
     load(record);

@@ -22,11 +22,12 @@ class LoadFromXml : public ::testing::Test {
 };
 
 TEST_F(LoadFromXml, PartialAnswerFillsItsFieldsAndKeepsTheRest) {
-    EXPECT_EQ(load("<config><Download_url>http://a/x.exe</Download_url><Md5>0123abcd</Md5>"
-                   "</config>"),
+    EXPECT_EQ(load("<config><Software_name>Oskra</Software_name>"
+                   "<Download_url>http://a/x.exe</Download_url><Md5>0123abcd</Md5></config>"),
               1);
     EXPECT_EQ(record.state, ConfigState::Loaded);
     EXPECT_EQ(record.source, ConfigSource::Xml);
+    EXPECT_EQ(record.Software_name, "Oskra");
     EXPECT_EQ(record.Download_url, "http://a/x.exe");
     EXPECT_EQ(record.Md5, "0123abcd");
     EXPECT_EQ(record.Downloader_id, 135);
@@ -80,19 +81,39 @@ TEST_F(LoadFromXml, EveryKeyReachesItsOwnFieldButTheLanguageIsIgnored) {
 }
 
 TEST_F(LoadFromXml, OnlyExactNamesOfTheRootsChildrenCount) {
-    EXPECT_EQ(load("<r>text<!-- note --><download_url>a</download_url><MD5>b</MD5>"
-                   "<wrap><Md5>c</Md5></wrap><Other/></r>"),
+    EXPECT_EQ(load(configtest::namedAnswer("text<!-- note --><download_url>a</download_url>"
+                                           "<MD5>b</MD5><wrap><Md5>c</Md5></wrap><Other/>")),
               1);
     EXPECT_EQ(record.state, ConfigState::Loaded);
     EXPECT_EQ(record.source, ConfigSource::Xml);
-    EXPECT_EQ(record.Download_url, "");
+    EXPECT_EQ(record.Download_url, "http://a/x.exe");
     EXPECT_EQ(record.Md5, "");
-    EXPECT_TRUE(record.downloadUrls.empty());
+    EXPECT_EQ(record.downloadUrls, std::vector<std::string>{"http://a/x.exe"});
 }
 
 TEST_F(LoadFromXml, FirstElementOfTheAnswerIsItsRoot) {
-    ASSERT_EQ(load("<!-- c --><first><Md5>a</Md5></first><second><Md5>b</Md5></second>"), 1);
+    ASSERT_EQ(load("<!-- c --><first>" + configtest::kNamingElements +
+                   "<Md5>a</Md5></first><second><Md5>b</Md5></second>"),
+              1);
     EXPECT_EQ(record.Md5, "a");
+}
+
+// A portal's XHTML page, or any answer without the product's name and
+// address, is no configuration: the record stays as it was, not Loaded.
+TEST_F(LoadFromXml, AnswersThatNameNoProductAreNotTaken) {
+    for (const std::string& answer : configtest::answersNamingNoProduct()) {
+        SCOPED_TRACE(answer);
+        record.state = ConfigState::Loaded;  // from an earlier load
+        record.Md5 = "earlier";
+        EXPECT_EQ(load(answer), 0);
+        EXPECT_EQ(record.state, ConfigState::Empty);
+        EXPECT_EQ(record.source, ConfigSource::None);
+        EXPECT_EQ(record.Software_name, "");
+        EXPECT_EQ(record.Download_url, "");
+        EXPECT_EQ(record.Md5, "earlier");
+        EXPECT_EQ(record.Site_id, 124);
+        EXPECT_TRUE(record.downloadUrls.empty());
+    }
 }
 
 TEST_F(LoadFromXml, AnswersThatAreNoDocumentLeaveTheRecordEmpty) {
@@ -136,11 +157,13 @@ TEST_F(LoadFromXml, NumberWithoutDigitsLeavesTheFieldAsItWas) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         record.Site_id = 124;
-        ASSERT_EQ(load(std::string("<r><Site_id>") + c.text + "</Site_id></r>"), 1);
+        ASSERT_EQ(load(configtest::namedAnswer(std::string("<Site_id>") + c.text + "</Site_id>")),
+                  1);
         EXPECT_EQ(record.Site_id, c.siteId);
     }
     record.Filesize = 99;
-    ASSERT_EQ(load("<r><Filesize/><Downloader_type>none</Downloader_type></r>"), 1);
+    ASSERT_EQ(load(configtest::namedAnswer("<Filesize/><Downloader_type>none</Downloader_type>")),
+              1);
     EXPECT_EQ(record.Filesize, 99);
     EXPECT_EQ(record.Downloader_type, 3);
 }
@@ -148,21 +171,22 @@ TEST_F(LoadFromXml, NumberWithoutDigitsLeavesTheFieldAsItWas) {
 TEST_F(LoadFromXml, TextElementWithoutTextEmptiesItsField) {
     record.Md5 = "earlier";
     record.Banner_url = "earlier";
-    ASSERT_EQ(load("<r><Md5/><Banner_url><img/></Banner_url></r>"), 1);
+    ASSERT_EQ(load(configtest::namedAnswer("<Md5/><Banner_url><img/></Banner_url>")), 1);
     EXPECT_EQ(record.Md5, "");
     EXPECT_EQ(record.Banner_url, "");
 }
 
 TEST_F(LoadFromXml, LaterOccurrenceOfAKeyWins) {
-    ASSERT_EQ(load("<r><Md5>first</Md5><Site_id>1</Site_id><Md5>second</Md5><Site_id>2</Site_id>"
-                   "</r>"),
+    ASSERT_EQ(load(configtest::namedAnswer(
+                  "<Md5>first</Md5><Site_id>1</Site_id><Md5>second</Md5><Site_id>2</Site_id>")),
               1);
     EXPECT_EQ(record.Md5, "second");
     EXPECT_EQ(record.Site_id, 2);
 }
 
 TEST_F(LoadFromXml, TextIsTakenWithEntitiesResolvedAndBlanksKept) {
-    ASSERT_EQ(load("<r><Download_url> http://a/x?b=1&amp;c=2 </Download_url>"
+    ASSERT_EQ(load("<r><Software_name>Oskra</Software_name>"
+                   "<Download_url> http://a/x?b=1&amp;c=2 </Download_url>"
                    "<Md5><![CDATA[<raw>]]></Md5></r>"),
               1);
     EXPECT_EQ(record.Download_url, " http://a/x?b=1&c=2 ");
@@ -171,7 +195,9 @@ TEST_F(LoadFromXml, TextIsTakenWithEntitiesResolvedAndBlanksKept) {
 
 TEST_F(LoadFromXml, Utf8NamesStayAndInvalidBytesAreReplaced) {
     const std::string name = "Quornhaven Oskra \xE2\x9C\x93 \xE6\x97\xA5\xE6\x9C\xAC";
-    ASSERT_EQ(load("<r><Software_name>" + name + "</Software_name></r>"), 1);
+    ASSERT_EQ(load("<r><Software_name>" + name +
+                   "</Software_name><Download_url>http://a/x.exe</Download_url></r>"),
+              1);
     EXPECT_EQ(record.Software_name, name);
 
     ASSERT_EQ(load("<r><Software_name>Oskra \xff</Software_name>"
@@ -190,7 +216,7 @@ TEST_F(LoadFromXml, DeepOrHugeAnswersAreHandled) {
     EXPECT_EQ(load(deep), 0);  // beyond the parser's depth limit
     EXPECT_EQ(record.state, ConfigState::Empty);
 
-    std::string nested = "<r><Md5>";
+    std::string nested = "<r>" + configtest::kNamingElements + "<Md5>";
     for (int i = 0; i < 50; ++i) nested += "<a>";
     for (int i = 0; i < 50; ++i) nested += "</a>";
     EXPECT_EQ(load(nested + "</Md5><Site_id>8</Site_id></r>"), 1);
@@ -198,7 +224,7 @@ TEST_F(LoadFromXml, DeepOrHugeAnswersAreHandled) {
     EXPECT_EQ(record.Site_id, 8);
 
     const std::string url = "http://a/" + std::string(16 << 20, 'x');
-    std::string many = "<r>";
+    std::string many = "<r><Software_name>Oskra</Software_name>";
     for (int i = 0; i < 100000; ++i) many += "<Site_id>" + std::to_string(i) + "</Site_id>";
     EXPECT_EQ(load(many + "<Download_url>" + url + "</Download_url></r>"), 1);
     EXPECT_EQ(record.Site_id, 99999);

@@ -14,13 +14,20 @@ struct OrderCase {
     int labelsAsked;
 };
 
-const std::string kGood = "<r><Download_url>http://served/x.exe</Download_url></r>";
+const std::string kGood =
+    "<r><Software_name>Oskra</Software_name><Download_url>http://served/x.exe</Download_url></r>";
 
 const OrderCase kOrders[] = {
     {"first answer", {kGood}, 1, ConfigSource::Xml, 0},
     {"third answer", {std::nullopt, "<broken", kGood}, 3, ConfigSource::Xml, 0},
     {"no answer", {std::nullopt, std::nullopt, std::nullopt, kGood}, 3, ConfigSource::File, 16},
     {"malformed answers", {"", "<r>", "text", kGood}, 3, ConfigSource::File, 16},
+    {"answers naming no product",
+     {configtest::kSignInPage, "<r/>", "<r><Software_name>Oskra</Software_name></r>", kGood},
+     3,
+     ConfigSource::File,
+     16},
+    {"a sign-in page, then an answer", {configtest::kSignInPage, kGood}, 2, ConfigSource::Xml, 0},
 };
 
 TEST(LoadingOrder, ServiceIsAskedUpToThreeTimesThenTheLabelsAreRead) {

@@ -43,7 +43,7 @@ TEST_F(TraceFile, EveryAttemptWritesAPairOfLines) {
 
 TEST_F(TraceFile, SuccessIsTracedAndEarlierLinesAreKept) {
     dir.write(config::kTraceFileName, "earlier run\n");
-    client->script({"<r/>"});
+    client->script({configtest::namedAnswer()});
     loadWithTraceIn(dir.path());
     const auto lines = readLines(trace);
     ASSERT_EQ(lines.size(), 3u);
@@ -76,7 +76,7 @@ TEST_F(TraceFile, UnusableFolderOnlyLosesTheTrace) {
     const auto blocker = dir.write("blocker", "a file where a folder should be");
     for (const auto& folder : {blocker, dir / "missing", std::filesystem::path()}) {
         SCOPED_TRACE(folder);
-        client->script({std::nullopt, "<r><Md5>m</Md5></r>"});
+        client->script({std::nullopt, configtest::namedAnswer("<Md5>m</Md5>")});
         CConfigure record(135, 1033, 124, client, folder);
         config::loadProductConfiguration(record, configtest::Labels().lookup());
         EXPECT_EQ(record.source, ConfigSource::Xml);

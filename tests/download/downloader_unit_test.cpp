@@ -119,7 +119,8 @@ TEST_F(IdleDownloaderTest, StopWhileWaitingEndsTheDriverWithoutStarting) {
     downloader.stop();
     downloader.join();
     EXPECT_FALSE(downloader.started());
-    EXPECT_TRUE(std::filesystem::exists(resume)) << "the stop saves even an empty task list";
+    // Nothing was learned, so nothing is left to resume from.
+    EXPECT_FALSE(std::filesystem::exists(resume)) << "a stop before any task saves no resume file";
 }
 
 TEST_F(IdleDownloaderTest, LocalFileInAMissingFolderFailsTheInit) {

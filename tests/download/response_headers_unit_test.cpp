@@ -94,6 +94,40 @@ TEST(HeaderText, TheFinalStatusIsThatOfTheLastResponse) {
     EXPECT_EQ(finalStatus(""), 0);
 }
 
+// A redirect's own answer often is a small HTML page: only the last answer's
+// type tells what came.
+TEST(HeaderText, TheFinalResponseIsTheLastOne) {
+    using response_headers::finalResponse;
+    const std::string redirect =
+        "HTTP/1.1 302 Found\r\nContent-Type: text/html\r\nLocation: /b\r\n\r\n";
+    const std::string package = "HTTP/1.1 200 OK\r\nContent-Type: application/octet-stream\r\n\r\n";
+    EXPECT_EQ(finalResponse(redirect + package), package);
+    EXPECT_EQ(finalResponse(package), package);
+    EXPECT_EQ(finalResponse("Content-Type: text/html\r\n"), "Content-Type: text/html\r\n");
+    EXPECT_EQ(finalResponse(""), "");
+}
+
+TEST(HeaderText, WebPagesAreKnownByTheirMediaType) {
+    const struct {
+        const char* type;
+        bool page;
+    } cases[] = {
+        {"text/html", true},
+        {"text/html; charset=utf-8", true},
+        {" TEXT/HTML ;charset=ISO-8859-1", true},
+        {"application/xhtml+xml", true},
+        {"Application/XHTML+XML; charset=utf-8", true},
+        {"application/octet-stream", false},
+        {"application/x-msdownload", false},
+        {"text/htmlx", false},
+        {"text/plain", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(response_headers::isWebPageType(c.type), c.page) << c.type;
+    }
+}
+
 // Signing in to a proxy passes its 407 answers on before the one asked for.
 TEST(HeaderText, AProxysSignInAnswersAreDropped) {
     using response_headers::withoutProxySignInAnswers;

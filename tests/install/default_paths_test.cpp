@@ -68,6 +68,11 @@ TEST_F(DefaultPaths, NothingWithoutAUsableFolder) {
         bool withWork;
     } cases[] = {
         {"not loaded", {.state = ConfigState::Empty}, true, true},
+        {"no product named", {.extraDownloadUrl = kApkExtra, .name = ""}, true, true},
+        {"no package named",
+         {.downloadUrl = "http://h/.apk", .extraDownloadUrl = kApkExtra, .version = ""},
+         true,
+         true},
         {"an installer without a work folder", {}, true, false},
         {"neither desktop nor work folder", {.extraDownloadUrl = kApkExtra}, false, false},
     };

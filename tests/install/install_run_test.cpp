@@ -169,10 +169,11 @@ TEST_F(InstallRunTest, AFailingCdnGivesWayToTheNextCandidateOnce) {
     bool packageStayed = false;
     const auto download = f.services.download;
     f.services.download = [&](const std::string& address, const std::string& package,
-                              IProgressReceiver& progress, platform::PackageDigests& digests) {
+                              std::int64_t announcedSize, IProgressReceiver& progress,
+                              platform::PackageDigests& digests) {
         resumeFileGone = !fs::exists(package + ".xml");
         packageStayed = fs::exists(package);
-        return download(address, package, progress, digests);
+        return download(address, package, announcedSize, progress, digests);
     };
     testsupport::LogLines log;
     EXPECT_EQ(f.run(), InstallRun::End::Installed);
@@ -425,9 +426,9 @@ TEST_F(InstallRunTest, ASuccessRemovesThePackageItsResumeFileAndTheLocksRecord) 
     f.downloadRecordingProgram();
     const auto download = f.services.download;
     f.services.download = [&download](const std::string& address, const std::string& package,
-                                      IProgressReceiver& progress,
+                                      std::int64_t announcedSize, IProgressReceiver& progress,
                                       platform::PackageDigests& digests) {
-        const auto result = download(address, package, progress, digests);
+        const auto result = download(address, package, announcedSize, progress, digests);
         std::ofstream(package + ".xml") << "<TaskInfo/>";
         return result;
     };
@@ -645,9 +646,9 @@ TEST(InstallRunBoxes, OnlyAPackageThatFailedItsCheckIsGivenUp) {
         f.view.boxAnswer = c.answer;
         const auto download = f.services.download;
         f.services.download = [&download](const std::string& address, const std::string& package,
-                                          IProgressReceiver& progress,
+                                          std::int64_t announcedSize, IProgressReceiver& progress,
                                           platform::PackageDigests& digests) {
-            const auto result = download(address, package, progress, digests);
+            const auto result = download(address, package, announcedSize, progress, digests);
             std::ofstream(package + ".xml") << "<TaskInfo/>";
             return result;
         };
@@ -687,8 +688,8 @@ TEST_F(InstallRunTest, AStaleMarkerBesideThePackageClearsItBeforeTheDownload) {
     std::ofstream(f.package().string() + ".xml") << "<TaskInfo/>";
     std::ofstream(f.package().string() + ".db") << "0.9.0.0###" << f.product->Md5;
     bool oldFilesGone = false;
-    f.services.download = [&](const std::string&, const std::string& package, IProgressReceiver&,
-                              platform::PackageDigests&) {
+    f.services.download = [&](const std::string&, const std::string& package, std::int64_t,
+                              IProgressReceiver&, platform::PackageDigests&) {
         oldFilesGone =
             !fs::exists(package) && !fs::exists(package + ".xml") && !fs::exists(package + ".db");
         return DownloadResult::Failed;

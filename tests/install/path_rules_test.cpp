@@ -113,6 +113,11 @@ TEST(PackageNames, FileName) {
         {{.extraDownloadUrl = "https://h/SETUP.EXE"}, "Brevantio_oskra1.0.0.0.apk"},
         {{.version = "/../../x"}, "Brevantio_oskra_.._.._x.exe"},
         {{.state = ConfigState::Empty}, ""},
+        // Nothing is named after a record without its product, nor after nothing.
+        {{.name = ""}, ""},
+        {{.downloadUrl = ""}, ""},
+        {{.downloadUrl = " "}, ""},
+        {{.downloadUrl = "http://h/.exe", .version = ""}, ""},
         // A long name is cut, never its ending.
         {{.downloadUrl = "http://h/" + repeat("n", 300) + ".exe"}, repeat("n", 128) + ".exe"},
     };

@@ -137,7 +137,8 @@ struct RunFixture {
 
         services.report = events.sink();
         services.download = [this](const std::string& address, const std::string& package,
-                                   IProgressReceiver& progress, platform::PackageDigests&) {
+                                   std::int64_t, IProgressReceiver& progress,
+                                   platform::PackageDigests&) {
             downloadCalls.push_back(address + " -> " + package);
             clock += downloadMs;
             const DownloadResult result =

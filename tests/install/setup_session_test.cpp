@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "config/config_test_support.h"
 #include "session_test_support.h"
 #include "support/file_text.h"
 #include "support/log_lines.h"
@@ -112,6 +113,59 @@ TEST(SetupSessionStart, HostileProductNamesStayInsideTheirFolder) {
     EXPECT_EQ(session.productFolderName().find('/'), std::string::npos);
     EXPECT_EQ(fs::path(session.packagePath()).parent_path().parent_path(),
               fs::canonical(f.runs.dir / "tmp"));
+}
+
+// Nothing on the desktop: it is where a package that is no installer goes.
+bool desktopUntouched(const SessionFixture& f) {
+    const fs::path desktop = f.runs.services.folders.desktop();
+    return !fs::exists(desktop) || fs::is_empty(desktop);
+}
+
+// A portal's XHTML page or an answer without the product's name or address
+// is no configuration: the skin's record is used, as when the service is down.
+TEST(SetupSessionStart, AnswersThatNameNoProductGiveWayToTheSkinsRecord) {
+    for (const std::string& answer : configtest::answersNamingNoProduct()) {
+        SCOPED_TRACE(answer);
+        SessionFixture f;
+        f.configAnswer = answer;
+        const auto& session = f.open();
+        EXPECT_EQ(session.product().source, ConfigSource::File);
+        EXPECT_EQ(session.productFolderName(), "Quornhaven Oskra");
+        EXPECT_EQ(session.logFile(), (fs::canonical(f.runs.dir / "tmp") / "Brevantio_oskra" /
+                                      "Brevantio_oskra1.0.0.0.exe.log")
+                                         .string());
+        EXPECT_TRUE(desktopUntouched(f));
+    }
+}
+
+// A record that names no product, here a skin whose labels are empty with
+// the service down: no log file, no package path, a run that ends with a
+// box before any download, and no file named after nothing anywhere.
+TEST(SetupSessionStart, ARecordThatNamesNoProductNamesNoFile) {
+    const std::map<std::string, std::string> emptied[] = {
+        {{"Software_name", ""}, {"Download_url", ""}, {"Extra_download_url", ""}},
+        {{"Software_name", ""}, {"Extra_download_url", ""}},
+        {{"Download_url", ""}, {"Extra_download_url", ""}},
+    };
+    for (const auto& labels : emptied) {
+        SCOPED_TRACE(testing::PrintToString(labels));
+        SessionFixture f;
+        f.labelEdits = labels;
+        auto& session = f.open();
+        EXPECT_EQ(session.product().state, ConfigState::Loaded);
+        EXPECT_EQ(session.logFile(), "");
+        EXPECT_EQ(session.downloadFolder(), "");
+        EXPECT_EQ(session.packagePath(), "");
+
+        session.startRun(f.runs.view, 0, (f.runs.dir / "apps").string());
+        EXPECT_EQ(session.joinRun(), InstallRun::End::DownloadFailed);
+        EXPECT_TRUE(f.runs.downloadCalls.empty());
+        EXPECT_TRUE(desktopUntouched(f));
+        for (const auto& entry : fs::recursive_directory_iterator(f.runs.dir.path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_FALSE(name.starts_with(".apk") || name.starts_with(".exe")) << entry.path();
+        }
+    }
 }
 
 // The folder a refused one gives way to.
@@ -420,11 +474,11 @@ class HeldDownload {
   public:
     explicit HeldDownload(installtest::RunFixture& runs) : m_download(runs.services.download) {
         runs.services.download = [this](const std::string& address, const std::string& package,
-                                        IProgressReceiver& progress,
+                                        std::int64_t announcedSize, IProgressReceiver& progress,
                                         platform::PackageDigests& digests) {
             std::unique_lock lock(m_lock);
             m_wake.wait(lock, [this] { return m_released; });
-            return m_download(address, package, progress, digests);
+            return m_download(address, package, announcedSize, progress, digests);
         };
     }
     void release() {
@@ -500,8 +554,8 @@ TEST(SetupSessionAdvice, TheLinkOpensTheRunsAddressOrACandidateOfTheRightKind) {
         SCOPED_TRACE(c.downloaderType);
         SessionFixture f;
         f.configAnswer =
-            "<a><Download_url>https://cdn.q.com/a.exe</Download_url>"
-            "<Extra_download_url>https://www.q.com/b.exe</Extra_download_url>"
+            "<a><Software_name>Oskra</Software_name><Download_url>https://cdn.q.com/a.exe"
+            "</Download_url><Extra_download_url>https://www.q.com/b.exe</Extra_download_url>"
             "<Downloader_type>" +
             std::string(c.downloaderType) + "</Downloader_type></a>";
         auto& session = f.open();
