@@ -51,11 +51,13 @@ install::RunServices processRunServices(
     install::RunServices run;
     run.report = reporterSink();
     run.download = [report = run.report](const std::string& address, const std::string& path,
+                                         const AnnouncedPackage& announced,
                                          IProgressReceiver& progress,
                                          platform::PackageDigests& digests) {
         DownloadEnvironment environment = DownloadEnvironment::program();
         environment.limits.proxies = downloadProxies();
         environment.report = report;
+        environment.announced = announced;
         environment.progress = &progress;
         environment.digests = &digests;
         return CDownLoadImpl::SuperDownloadFile(address, path, environment);

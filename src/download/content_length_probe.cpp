@@ -19,6 +19,7 @@ constexpr long kFirstErrorStatus = 400;
 }  // namespace
 
 std::int64_t CDownloadTaskManager::getContentLength(int& code) {
+    m_answered.reset();
     CLibcurlTool tool(m_environment.limits);
     std::string headers;
     for (int reprobes = 0;; ++reprobes) {
@@ -57,5 +58,6 @@ std::int64_t CDownloadTaskManager::getContentLength(int& code) {
     const auto length = contentLengthOf(headers);
     if (!length) return 0;
     LOG(INFO) << " Get Contentlength = " << *length;
+    if (*length > 0) m_answered = validatorsOf(headers);
     return *length;
 }

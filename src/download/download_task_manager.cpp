@@ -40,12 +40,20 @@ errorcode CDownloadTaskManager::loadDownloadTask(const std::string& eventAction)
         reset();
         return generateDownloadTask(eventAction);
     }
-    if (checkTasks() == errorcode::Success) {
+    const errorcode check = checkTasks();
+    if (check == errorcode::Success) {
         LOG(INFO) << " Load tasks from file success!";
+        const ServerValidators* answered = answerOfTheTasksServer();
+        m_validators = answered != nullptr ? *answered : m_recorded.validators;
+        for (const auto& task : allTasks()) task->Validators = m_validators;
         allTasks().back()->LastSegment = true;  // checked: the list is contiguous
         return errorcode::Success;
     }
-    LOG(INFO) << " taskinfo file error";
+    if (check == errorcode::PackageChanged) {
+        dropDownloadOfAnotherPackage();
+    } else {
+        LOG(INFO) << " taskinfo file error";
+    }
     reset();
     return generateDownloadTask(eventAction);
 }
@@ -74,6 +82,7 @@ errorcode CDownloadTaskManager::generateDownloadTask(const std::string& eventAct
                   << "Get ContentLength Fail, tried 5 times";
         return errorcode::NoContentLength;
     }
+    m_validators = m_answered.value_or(ServerValidators{});
     buildTasks(length);
     return errorcode::Success;
 }
@@ -102,6 +111,7 @@ void CDownloadTaskManager::addSegmentTasks() {
         task->TaskId = static_cast<std::int32_t>(k);
         task->LastSegment = k == count;
         task->SingleStream = m_singleStream;
+        task->Validators = m_validators;
         addTask(std::move(task));
     }
     takeFromTheFirstSegment();
@@ -130,6 +140,8 @@ void CDownloadTaskManager::reset() {
     clear();
     ContentLength = 0;
     DownloadTime = 0;
+    m_recorded = {};
+    m_validators = {};
 }
 
 std::int64_t CDownloadTaskManager::addDownloadTime(std::uint32_t milliseconds) {

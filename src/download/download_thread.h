@@ -19,8 +19,8 @@ class CDownloadThread : public CThread {
     int run() override;
 
   private:
-    // After a request: tells the pool when the server ignored the range, and
-    // pauses after one that brought nothing.
+    // After a request: tells the pool when the server ignored the range or
+    // answered from another package, and pauses after one that brought nothing.
     void judgeRequest(DownloadTask& task, std::int64_t from);
 
     std::FILE* m_file;
@@ -48,6 +48,8 @@ class CDownloadThreadManager : public CThreadManager {
     void cutFileTo(std::int64_t length);
     // A worker saw the server answer a range with the whole file.
     bool rangesIgnored() const { return m_signals.rangesIgnored(); }
+    // A worker saw an answer from another package than the tasks name.
+    bool packageChanged() const { return m_signals.packageChanged(); }
     // Cuts the workers' retry pauses short; any thread may call it.
     void interruptPauses() { m_signals.stop(); }
 

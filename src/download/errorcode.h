@@ -6,4 +6,6 @@ enum class errorcode : int {
     TaskFileInvalid = 3,
     NoContentLength = 6,
     FileOpenFailed = 7,
+    // The resume file is of another package than the one now announced or served.
+    PackageChanged = 8,
 };

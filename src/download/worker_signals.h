@@ -1,6 +1,6 @@
 // What the download workers of one pool share besides the output file: the
 // stop that cuts their retry pauses short, and the news that the server
-// ignores ranges. Safe to use from any thread.
+// ignores ranges or serves another package. Safe to use from any thread.
 #pragma once
 
 #include <atomic>
@@ -17,12 +17,15 @@ class WorkerSignals {
 
     void reportRangesIgnored() { m_rangesIgnored.store(true); }
     bool rangesIgnored() const { return m_rangesIgnored.load(); }
+    void reportPackageChanged() { m_packageChanged.store(true); }
+    bool packageChanged() const { return m_packageChanged.load(); }
 
   private:
     std::mutex m_mutex;
     std::condition_variable m_stopped;
     bool m_stop = false;  // guarded by m_mutex
     std::atomic<bool> m_rangesIgnored{false};
+    std::atomic<bool> m_packageChanged{false};
 };
 
 // The pause after the n-th request in a row that brought no byte (n >= 1):

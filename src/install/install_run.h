@@ -18,6 +18,7 @@
 
 #include "config/configure.h"
 #include "download/download_result.h"
+#include "download/package_identity.h"
 #include "download/progress_receiver.h"
 #include "install/candidate_addresses.h"
 #include "install/install_view.h"
@@ -49,10 +50,11 @@ struct RunInput {
 // services; tests replace single ones.
 struct RunServices {
     EventSink report;
-    // CDownLoadImpl::SuperDownloadFile, progress to the receiver and the
-    // final bytes to the package's digests.
+    // CDownLoadImpl::SuperDownloadFile of the announced package, progress to
+    // the receiver and the final bytes to the package's digests.
     std::function<DownloadResult(const std::string& address, const std::string& path,
-                                 IProgressReceiver& progress, platform::PackageDigests& digests)>
+                                 const AnnouncedPackage& announced, IProgressReceiver& progress,
+                                 platform::PackageDigests& digests)>
         download;
     // The checks of the package at digests.path(), from its digests.
     std::function<int(platform::PackageDigests& package, const std::string& md5,

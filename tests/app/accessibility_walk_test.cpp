@@ -90,8 +90,8 @@ class AccessibilityWalk : public apptest::ShownWindow {
     // The running page over a run whose download waits for the test.
     void showRunningPage() {
         harness.adjustRun = [this](install::RunServices& run) {
-            run.download = [this](const std::string&, const std::string&, IProgressReceiver&,
-                                  platform::PackageDigests&) {
+            run.download = [this](const std::string&, const std::string&, const AnnouncedPackage&,
+                                  IProgressReceiver&, platform::PackageDigests&) {
                 released.wait();
                 return DownloadResult::Failed;
             };

@@ -69,7 +69,8 @@ TEST_F(InstallActions, AFolderThatCannotBeMadeIsRefused) {
 // The run goes to the folder the checks settled on, which the edit shows.
 TEST_F(InstallActions, PendingRenamesMoveTheRunToANumberedFolder) {
     harness.adjustRun = [](install::RunServices& run) {
-        run.download = [](const std::string&, const std::string&, IProgressReceiver&,
+        run.download = [](const std::string&, const std::string&, const AnnouncedPackage&,
+                          IProgressReceiver&,
                           platform::PackageDigests&) { return DownloadResult::Failed; };
     };
     restart();

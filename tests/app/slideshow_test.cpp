@@ -209,8 +209,8 @@ TEST_F(WindowSlideshow, RunsWhileARunGoes) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     harness.adjustRun = [released](install::RunServices& run) {
-        run.download = [released](const std::string&, const std::string&, IProgressReceiver&,
-                                  platform::PackageDigests&) {
+        run.download = [released](const std::string&, const std::string&, const AnnouncedPackage&,
+                                  IProgressReceiver&, platform::PackageDigests&) {
             released.wait();
             return DownloadResult::Failed;
         };
