@@ -134,7 +134,7 @@ TEST_P(ChangedBetweenRuns, TheSecondRunResumesOnlyTheSamePackage) {
     const std::size_t firstRun = gets().size();
     testsupport::LogLines log;
     EXPECT_EQ(download(c.secondPath), DownloadResult::Complete);
-    EXPECT_EQ(testsupport::fileText(target), newer);
+    EXPECT_EQ(testsupport::md5Hex(testsupport::fileText(target)), testsupport::md5Hex(newer));
     EXPECT_EQ(digests.md5Hex(), testsupport::md5Hex(newer));
     const long long fetched = bytesOf(gets(), firstRun);
     if (c.replaced) {
@@ -179,7 +179,7 @@ TEST_F(ChangedPackage, AnAnswerOfAnotherPackageIsNeverWrittenAndTheNextDownloadS
     // Once the probe sees the new package too, the next download starts over with it.
     serve("probed/pkg.bin", newer, std::chrono::hours(1));
     EXPECT_EQ(download("/split/pkg.bin"), DownloadResult::Complete);
-    EXPECT_EQ(testsupport::fileText(target), newer);
+    EXPECT_EQ(testsupport::md5Hex(testsupport::fileText(target)), testsupport::md5Hex(newer));
     EXPECT_EQ(log.count(kStartsOver), 1);
 }
 
