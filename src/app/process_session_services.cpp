@@ -48,14 +48,15 @@ install::RunServices processRunServices(
     install::RunServices run;
     run.report = reporterSink();
     run.download = [report = run.report](const std::string& address, const std::string& path,
-                                         std::int64_t announcedSize, IProgressReceiver& progress,
+                                         const AnnouncedPackage& announced,
+                                         IProgressReceiver& progress,
                                          platform::PackageDigests& digests) {
         DownloadEnvironment environment = DownloadEnvironment::program();
         environment.limits.proxies = downloadProxies();
         environment.report = report;
+        environment.announced = announced;
         environment.progress = &progress;
         environment.digests = &digests;
-        environment.announcedSize = announcedSize;
         return CDownLoadImpl::SuperDownloadFile(address, path, environment);
     };
     run.checkMD5 = [](platform::PackageDigests& package, const std::string& md5,

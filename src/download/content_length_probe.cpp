@@ -20,6 +20,7 @@ constexpr long kFirstErrorStatus = 400;
 }  // namespace
 
 std::int64_t CDownloadTaskManager::getContentLength(int& code) {
+    m_answered.reset();
     CLibcurlTool tool(m_environment.limits);
     std::string headers;
     for (int reprobes = 0;; ++reprobes) {
@@ -62,6 +63,7 @@ std::int64_t CDownloadTaskManager::getContentLength(int& code) {
         return 0;
     }
     LOG(INFO) << " Get Contentlength = " << *length;
+    if (*length > 0) m_answered = validatorsOf(headers);
     return *length;
 }
 
@@ -71,7 +73,7 @@ std::int64_t CDownloadTaskManager::getContentLength(int& code) {
 bool CDownloadTaskManager::isNotThePackage(std::string_view answer, std::int64_t length) {
     const std::string_view type =
         response_headers::firstValue(answer, "Content-Type").value_or(std::string_view());
-    const std::int64_t announced = m_environment.announcedSize;
+    const std::int64_t announced = m_environment.announced.size;
     const bool webPage = response_headers::isWebPageType(type);
     if (!webPage && (announced <= 0 || length == announced)) return false;
     LOG(INFO) << " Not the package: " << (type.empty() ? "no type" : type) << ", " << length

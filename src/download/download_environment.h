@@ -9,6 +9,7 @@
 
 #include "base/proxy_services.h"
 #include "base/tls_trust.h"
+#include "download/package_identity.h"
 #include "download/progress_receiver.h"
 #include "platform/package_digests.h"
 #include "report/usage_event.h"
@@ -45,9 +46,9 @@ struct DownloadEnvironment {
     // Told which bytes of the file are final as segments complete; null
     // when nobody digests the file meanwhile. Must outlive the download.
     platform::PackageDigests* digests = nullptr;
-    // The package's size as the product configuration announced it; 0 when
-    // it announced none. An answer of another length is not the package.
-    std::int64_t announcedSize = 0;
+    // What the configuration announced of the package; a resume file of
+    // another announcement is not continued.
+    AnnouncedPackage announced;
     std::function<bool()> networkAlive;
     // Milliseconds of a monotonic clock.
     std::function<std::uint64_t()> tickCount;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "download/package_identity.h"
+
 inline constexpr std::int64_t kSegmentSize = 1048576;
 // The largest download accepted (1 TiB): keeps the task list and every
 // position sum far from overflow, whatever a server or a resume file says.
@@ -39,6 +41,10 @@ struct DownloadTask : Task {
     // Not saved: the server ignores ranges, so this one task is the whole
     // file, fetched from its first byte on one connection.
     bool SingleStream = false;
+    // Not saved: what the server said of the package when the list was
+    // made; a ranged request carries it in If-Range, and an answer from
+    // another package is never written.
+    ServerValidators Validators;
     // Not saved: requests in a row that brought no byte; each is followed
     // by a longer pause. Touched only by the worker holding the task.
     int FailedRequests = 0;

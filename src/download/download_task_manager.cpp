@@ -43,6 +43,9 @@ errorcode CDownloadTaskManager::loadDownloadTask(const std::string& eventAction)
     const errorcode checked = checkTasks();
     if (checked == errorcode::Success) {
         LOG(INFO) << " Load tasks from file success!";
+        const ServerValidators* answered = answerOfTheTasksServer();
+        m_validators = answered != nullptr ? *answered : m_recorded.validators;
+        for (const auto& task : allTasks()) task->Validators = m_validators;
         allTasks().back()->LastSegment = true;  // checked: the list is contiguous
         return errorcode::Success;
     }
@@ -51,7 +54,11 @@ errorcode CDownloadTaskManager::loadDownloadTask(const std::string& eventAction)
         reset();
         return checked;
     }
-    LOG(INFO) << " taskinfo file error";
+    if (checked == errorcode::PackageChanged) {
+        dropDownloadOfAnotherPackage();
+    } else {
+        LOG(INFO) << " taskinfo file error";
+    }
     reset();
     return generateDownloadTask(eventAction);
 }
@@ -83,6 +90,7 @@ errorcode CDownloadTaskManager::generateDownloadTask(const std::string& eventAct
                   << "Get ContentLength Fail, tried 5 times";
         return errorcode::NoContentLength;
     }
+    m_validators = m_answered.value_or(ServerValidators{});
     buildTasks(length);
     return errorcode::Success;
 }
@@ -111,6 +119,7 @@ void CDownloadTaskManager::addSegmentTasks() {
         task->TaskId = static_cast<std::int32_t>(k);
         task->LastSegment = k == count;
         task->SingleStream = m_singleStream;
+        task->Validators = m_validators;
         addTask(std::move(task));
     }
     takeFromTheFirstSegment();
@@ -139,6 +148,8 @@ void CDownloadTaskManager::reset() {
     clear();
     ContentLength = 0;
     DownloadTime = 0;
+    m_recorded = {};
+    m_validators = {};
 }
 
 std::int64_t CDownloadTaskManager::addDownloadTime(std::uint32_t milliseconds) {

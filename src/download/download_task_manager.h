@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,9 +40,11 @@ class CDownloadTaskManager : public CTaskManager {
     bool singleStream() const { return m_singleStream; }
     // Probes the download address (following "Location:" re-probes, at most
     // maxLocationReprobes of them); 0 when no length was learned. code
-    // receives the last probe's CURLcode. An answer that is not the package
-    // (a web page, or another length than announced) gives 0 too, with its
-    // cause in the journal; the task list then ends with NotThePackage.
+    // receives the last probe's CURLcode. A probe that learned the length
+    // also learned the server's validators. An answer that is not the
+    // package (a web page, or another length than announced) gives 0 too,
+    // with its cause in the journal; the task list then ends with
+    // NotThePackage.
     std::int64_t getContentLength(int& code);
 
     // The current figures and tasks, for saveTasks.
@@ -51,6 +54,8 @@ class CDownloadTaskManager : public CTaskManager {
     bool saveTasks(const std::vector<TaskSnapshot>& tasks) const;
     bool saveTasks() const { return saveTasks(snapshotTasks()); }
     void readTasks();
+    // Success, TaskFileInvalid for a file that does not fit the server or
+    // the disk, PackageChanged for one of another package (logged with why).
     errorcode checkTasks();
     bool taskFileExists() const;
     void reset();
@@ -72,18 +77,29 @@ class CDownloadTaskManager : public CTaskManager {
     void report(const UsageEvent& event) const;
     // The tasks covering ContentLength: 1 MiB segments, or one whole-file task.
     void addSegmentTasks();
-    // The resume file's reasons to be dropped beyond its own consistency: a
-    // package of another length on the server, or a local file without the
-    // bytes the tasks claim.
-    bool matchesServerAndDisk(std::int64_t probedLength) const;
+    // An answer that is a web page, or of another length than announced.
     bool isNotThePackage(std::string_view answer, std::int64_t length);
+    // The last probe's validators when it was of the address the tasks
+    // fetch from; null otherwise.
+    const ServerValidators* answerOfTheTasksServer() const;
+    // The local file holds the bytes the tasks claim.
+    bool backedByDisk() const;
     // Removes temporary resume files that a crash left beside the resume file.
     void removeLeftoverTemporaries() const;
+    // Drops the resume file and the bytes of the package it was for.
+    void dropDownloadOfAnotherPackage() const;
 
     std::string m_downloadAddress;
     std::string m_localPath;
     std::string m_resumeFilePath;
     DownloadEnvironment m_environment;
-    bool m_singleStream = false;  // kept by reset(): it is the server's way
+    bool m_singleStream = false;   // kept by reset(): it is the server's way
     bool m_notThePackage = false;  // set by the probe, for good
+    PackageIdentity m_recorded;    // what the resume file read says
+    // The validators of the last probe that learned the length; none when
+    // no probe did.
+    std::optional<ServerValidators> m_answered;
+    // What the tasks' requests expect: the answered validators, or the
+    // recorded ones of a list loaded without an answer from its server.
+    ServerValidators m_validators;
 };

@@ -52,6 +52,10 @@ int CDownloadThread::run() {
 }
 
 void CDownloadThread::judgeRequest(DownloadTask& task, std::int64_t from) {
+    if (m_tool->answeredAnotherPackage()) {
+        m_signals.reportPackageChanged();
+        return;
+    }
     // A 200 is the whole file; it only fits a request for the whole file.
     const bool wholeFileAsked = task.SingleStream || (from == 0 && task.LastSegment);
     if (m_tool->responseCode() == kWholeFileStatus && !wholeFileAsked) {

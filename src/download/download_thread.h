@@ -21,8 +21,8 @@ class CDownloadThread : public CThread {
     int run() override;
 
   private:
-    // After a request: tells the pool when the server ignored the range, and
-    // pauses after one that brought nothing.
+    // After a request: tells the pool when the server ignored the range or
+    // answered from another package, and pauses after one that brought nothing.
     void judgeRequest(DownloadTask& task, std::int64_t from);
 
     std::FILE* m_file;
@@ -58,6 +58,8 @@ class CDownloadThreadManager : public CThreadManager {
     std::optional<platform::DiskSpace> diskSpace() const;
     // A worker's write found the disk full.
     bool noSpace() const { return m_signals.noSpace(); }
+    // A worker saw an answer from another package than the tasks name.
+    bool packageChanged() const { return m_signals.packageChanged(); }
     // Cuts the workers' retry pauses short; any thread may call it.
     void interruptPauses() { m_signals.stop(); }
 

@@ -175,6 +175,13 @@ void CDownloader::runPass(int& savedSteps) {
         m_state.store(State::Stopping);
         return;
     }
+    if (m_pool.packageChanged()) {
+        // The file on the server is no longer the one the tasks are for. The
+        // next download finds the change when it probes and starts over.
+        LOG(INFO) << " Package changed on the server during the download";
+        m_state.store(State::Stopping);
+        return;
+    }
     if (m_pool.rangesIgnored() && !m_tasks.singleStream()) {
         switchToSingleStream(savedSteps);
         return;

@@ -134,7 +134,18 @@ std::size_t writeBlock(RangedRequest& request, const char* data, std::size_t cou
     return written;
 }
 
-RangedRequest::Verdict judge(const RangedRequest& request) {
+RangedRequest::Verdict judge(RangedRequest& request) {
+    const DownloadTask& task = *request.sink->task;
+    // A whole-file request takes whatever package is served from its first
+    // byte; an error page's validators are not the package's.
+    const bool success = request.status == 200 || request.status == 206;
+    if (success && !task.SingleStream &&
+        answersAnotherPackage(task.Validators, request.validators)) {
+        LOG(INFO) << " Answer of another package refused: ETag " << request.validators.etag
+                  << ", Last-Modified " << request.validators.lastModified;
+        request.anotherPackage = true;
+        return RangedRequest::Verdict::Refused;
+    }
     if (rangeAnswerAccepted(request.status, request.contentRange, request.firstByte)) {
         return RangedRequest::Verdict::Accepted;
     }
@@ -167,8 +178,13 @@ std::size_t rangedHeaderFunc(char* data, std::size_t size, std::size_t count, vo
         // Each response of a redirect chain starts afresh; the last one counts.
         ranged.status = status;
         ranged.contentRange.clear();
+        ranged.validators = {};
     } else if (const auto range = response_headers::valueOfLine(line, "Content-Range")) {
         ranged.contentRange = std::string(*range);
+    } else if (const auto etag = response_headers::valueOfLine(line, "ETag")) {
+        ranged.validators.etag = std::string(*etag);
+    } else if (const auto date = response_headers::valueOfLine(line, "Last-Modified")) {
+        ranged.validators.lastModified = std::string(*date);
     }
     return size * count;
 }
@@ -193,6 +209,11 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& address, std::int6
     request.firstByte = firstByte;
     request.nextPos = firstByte;
     curl_slist* headers = curl_slist_append(nullptr, kUserAgent);
+    // A server whose file changed answers with the whole new file instead
+    // of a range of it.
+    const std::string ifRange = ifRangeOf(sink.task->Validators);
+    if (!sink.task->SingleStream && !ifRange.empty() && headers != nullptr)
+        headers = curl_slist_append(headers, ("If-Range: " + ifRange).c_str());
     OptionSetter set(freshHandle(m_handle.get()));
     set(CURLOPT_HTTPHEADER, headers);
     set(CURLOPT_URL, address.c_str());
@@ -215,10 +236,13 @@ CURLcode CLibcurlTool::httpDownloadContent(const std::string& address, std::int6
     const auto restart = [&request] {
         request.status = 0;
         request.contentRange.clear();
+        request.validators = {};
+        request.anotherPackage = false;
         request.verdict = RangedRequest::Verdict::Pending;
     };
     const CURLcode code = performLogged(m_handle.get(), address, set, m_limits.proxies, restart);
     curl_slist_free_all(headers);
+    m_answeredAnotherPackage = request.anotherPackage;
     return code;
 }
 

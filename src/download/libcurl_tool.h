@@ -11,6 +11,7 @@
 
 #include "base/transfer_handle.h"
 #include "download/download_environment.h"
+#include "download/package_identity.h"
 
 struct DownloadTask;
 
@@ -39,6 +40,9 @@ class CLibcurlTool {
     // The HTTP status of the last response of the last transfer; 0 when
     // none arrived.
     long responseCode() const;
+    // The last ranged request was answered from another package than its
+    // task's validators name; nothing of it was written.
+    bool answeredAnotherPackage() const { return m_answeredAnotherPackage; }
     // Response headers of address (every response of a redirect chain), cut
     // to 2000 bytes.
     CURLcode fetchHeaders(const std::string& address, std::string& headers);
@@ -58,6 +62,7 @@ class CLibcurlTool {
 
     base::TransferHandle m_handle;
     DownloadLimits m_limits;
+    bool m_answeredAnotherPackage = false;
 };
 
 // One ranged request in flight: where its bytes go, the byte it asked for
@@ -70,6 +75,10 @@ struct RangedRequest {
     std::int64_t nextPos = 0;
     long status = 0;
     std::string contentRange;  // the value, without leading blanks
+    // The final response's validators, and whether they name another
+    // package than the task's.
+    ServerValidators validators;
+    bool anotherPackage = false;
     enum class Verdict { Pending, Accepted, Refused } verdict = Verdict::Pending;
 };
 

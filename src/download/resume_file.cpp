@@ -20,6 +20,12 @@ using tinyxml2::XMLElement;
 
 // Written only for a server that ignores ranges; older readers skip it.
 constexpr const char* kIgnoresRanges = "IgnoresRanges";
+// The package the bytes belong to, each written only when known; older
+// readers skip them, and a file without them names no package.
+constexpr const char* kAnnouncedMd5 = "AnnouncedMd5";
+constexpr const char* kAnnouncedSize = "AnnouncedSize";
+constexpr const char* kETag = "ETag";
+constexpr const char* kLastModified = "LastModified";
 // mkstemp's pattern: the file name, a dot and six letters or digits.
 constexpr const char* kTemporarySuffix = ".XXXXXX";
 
@@ -46,6 +52,16 @@ void addTaskElement(XMLDocument& doc, XMLElement& root, const TaskSnapshot& task
     addChild(doc, *element, "TaskStatus", stateNumber(task.TaskStatus));
     addChild(doc, *element, "TaskId", task.TaskId);
     addChild(doc, *element, "RequestTimes", task.RequestTimes);
+}
+
+void addIdentity(XMLDocument& doc, XMLElement& root, const PackageIdentity& identity) {
+    const auto addText = [&](const char* name, const std::string& text) {
+        if (!text.empty()) addChild(doc, root, name, text.c_str());
+    };
+    addText(kAnnouncedMd5, identity.announced.md5);
+    if (identity.announced.size > 0) addChild(doc, root, kAnnouncedSize, identity.announced.size);
+    addText(kETag, identity.validators.etag);
+    addText(kLastModified, identity.validators.lastModified);
 }
 
 bool writeAll(int fd, const char* data, std::size_t size) {
@@ -96,6 +112,14 @@ T numberOf(const XMLElement& element) {
 std::string textOf(const XMLElement& element) {
     const char* text = element.GetText();
     return text == nullptr ? std::string() : std::string(text);
+}
+
+void readIdentityField(PackageIdentity& identity, const XMLElement& field) {
+    const std::string_view name = field.Name();
+    if (name == kAnnouncedMd5) identity.announced.md5 = textOf(field);
+    if (name == kAnnouncedSize) identity.announced.size = numberOf<std::int64_t>(field);
+    if (name == kETag) identity.validators.etag = textOf(field);
+    if (name == kLastModified) identity.validators.lastModified = textOf(field);
 }
 
 void readTaskField(DownloadTask& task, const XMLElement& field) {
@@ -150,6 +174,7 @@ bool CDownloadTaskManager::saveTasks(const std::vector<TaskSnapshot>& tasks) con
     addChild(doc, *root, "ContentLength", ContentLength);
     addChild(doc, *root, "DownloadTime", DownloadTime);
     if (m_singleStream) addChild(doc, *root, kIgnoresRanges, 1);
+    addIdentity(doc, *root, {m_environment.announced, m_validators});
     for (const auto& task : tasks) addTaskElement(doc, *root, task);
     tinyxml2::XMLPrinter printer(nullptr, false);
     doc.Print(&printer);
@@ -173,6 +198,7 @@ void CDownloadTaskManager::readTasks() {
         if (name == "DownloadTime") DownloadTime = numberOf<std::int64_t>(*child);
         if (name == kIgnoresRanges) m_singleStream = numberOf<std::int32_t>(*child) == 1;
         if (name == "Task") addTask(readTask(*child));
+        readIdentityField(m_recorded, *child);
     }
     takeFromTheFirstSegment();
 }
@@ -192,15 +218,29 @@ errorcode CDownloadTaskManager::checkTasks() {
     }
     if (cursor - 1 != ContentLength || ContentLength > kMaxContentLength)
         return errorcode::TaskFileInvalid;
-    return matchesServerAndDisk(probedLength) ? errorcode::Success : errorcode::TaskFileInvalid;
-}
-
-bool CDownloadTaskManager::matchesServerAndDisk(std::int64_t probedLength) const {
     if (probedLength > 0 && probedLength != ContentLength) {
         LOG(INFO) << " Package length changed on the server: " << ContentLength << " -> "
                   << probedLength;
-        return false;
+        return errorcode::TaskFileInvalid;
     }
+    if (const auto change =
+            packageChange(m_recorded, m_environment.announced, answerOfTheTasksServer())) {
+        LOG(INFO) << " Resume file is of another package (" << *change
+                  << "), the download starts over";
+        return errorcode::PackageChanged;
+    }
+    return backedByDisk() ? errorcode::Success : errorcode::TaskFileInvalid;
+}
+
+const ServerValidators* CDownloadTaskManager::answerOfTheTasksServer() const {
+    // Tasks keep the address they were made for; another address's
+    // validators say nothing of the file there.
+    const bool sameAddress =
+        !allTasks().empty() && allTasks().front()->RemotePath == m_downloadAddress;
+    return m_answered && sameAddress ? &*m_answered : nullptr;
+}
+
+bool CDownloadTaskManager::backedByDisk() const {
     std::int64_t claimed = 0;
     for (const auto& task : allTasks()) claimed = std::max(claimed, bytesClaimed(*task));
     std::error_code error;
@@ -212,6 +252,13 @@ bool CDownloadTaskManager::matchesServerAndDisk(std::int64_t probedLength) const
         return false;
     }
     return true;
+}
+
+void CDownloadTaskManager::dropDownloadOfAnotherPackage() const {
+    std::error_code ignored;
+    std::filesystem::remove(m_resumeFilePath, ignored);
+    // Cut in place: the download may hold the file open already.
+    std::filesystem::resize_file(m_localPath, 0, ignored);
 }
 
 void CDownloadTaskManager::removeLeftoverTemporaries() const {

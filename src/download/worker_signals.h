@@ -1,6 +1,7 @@
 // What the download workers of one pool share besides the output file: the
 // stop that cuts their retry pauses short, the news that the server ignores
-// ranges and that the disk is full. Safe to use from any thread.
+// ranges or serves another package, and that the disk is full. Safe to use
+// from any thread.
 #pragma once
 
 #include <atomic>
@@ -21,6 +22,8 @@ class WorkerSignals {
     // can bring progress until the user makes room.
     void reportNoSpace() { m_noSpace.store(true); }
     bool noSpace() const { return m_noSpace.load(); }
+    void reportPackageChanged() { m_packageChanged.store(true); }
+    bool packageChanged() const { return m_packageChanged.load(); }
 
   private:
     std::mutex m_mutex;
@@ -28,6 +31,7 @@ class WorkerSignals {
     bool m_stop = false;  // guarded by m_mutex
     std::atomic<bool> m_rangesIgnored{false};
     std::atomic<bool> m_noSpace{false};
+    std::atomic<bool> m_packageChanged{false};
 };
 
 // The pause after the n-th request in a row that brought no byte (n >= 1):

@@ -51,6 +51,13 @@ MessageKind boxFor(DownloadResult result) {
     return MessageKind::AddressFailed;
 }
 
+// What a resumed download must belong to. A record from the skin's labels
+// announces nothing it could hold a download to.
+AnnouncedPackage announcedPackage(const CConfigure& product) {
+    if (product.source == ConfigSource::File) return {};
+    return {product.Md5, product.Filesize};
+}
+
 }  // namespace
 
 std::string downloadTimeBucket(std::uint64_t seconds) {
@@ -144,12 +151,12 @@ DownloadResult InstallRun::download(const std::string& chosen, const std::string
                                     platform::PackageDigests& digests) {
     m_view.EnableSlideTimer(true);
     ProgressToView progress(m_view, m_input.product->Downloader_type);
-    const std::int64_t announcedSize = m_input.product->Filesize;
     m_cdn = isCdnAddress(chosen);
+    const AnnouncedPackage announced = announcedPackage(*m_input.product);
     report("Download", "3.Downloading...", runLabel());
     DownloadResult result = DownloadResult::Failed;
     for (int attempt = 1; attempt <= kDownloadAttempts; ++attempt) {
-        result = m_services.download(chosen, package, announcedSize, progress, digests);
+        result = m_services.download(chosen, package, announced, progress, digests);
         if (result == DownloadResult::Complete) {
             if (attempt > 1) {
                 LOG(INFO) << "Success，The Retry Frequency is: " << attempt - 1;
@@ -178,7 +185,7 @@ DownloadResult InstallRun::download(const std::string& chosen, const std::string
             m_cdn = isCdnAddress(*other);
             report("Download", "3.Downloading...", runLabel());
             m_candidates.choose(*other);
-            result = m_services.download(*other, package, announcedSize, progress, digests);
+            result = m_services.download(*other, package, announced, progress, digests);
         }
     }
     m_t2 = m_services.tickCount();

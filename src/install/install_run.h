@@ -18,6 +18,7 @@
 
 #include "config/configure.h"
 #include "download/download_result.h"
+#include "download/package_identity.h"
 #include "download/progress_receiver.h"
 #include "install/candidate_addresses.h"
 #include "install/install_view.h"
@@ -49,11 +50,10 @@ struct RunInput {
 // services; tests replace single ones.
 struct RunServices {
     EventSink report;
-    // CDownLoadImpl::SuperDownloadFile, progress to the receiver and the
-    // final bytes to the package's digests; an answer of another length than
-    // the announced size (0: none announced) is not the package.
+    // CDownLoadImpl::SuperDownloadFile of the announced package, progress to
+    // the receiver and the final bytes to the package's digests.
     std::function<DownloadResult(const std::string& address, const std::string& path,
-                                 std::int64_t announcedSize, IProgressReceiver& progress,
+                                 const AnnouncedPackage& announced, IProgressReceiver& progress,
                                  platform::PackageDigests& digests)>
         download;
     // The checks of the package at digests.path(), from its digests.

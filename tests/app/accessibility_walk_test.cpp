@@ -90,7 +90,7 @@ class AccessibilityWalk : public apptest::ShownWindow {
     // The running page over a run whose download waits for the test.
     void showRunningPage() {
         harness.adjustRun = [this](install::RunServices& run) {
-            run.download = [this](const std::string&, const std::string&, std::int64_t,
+            run.download = [this](const std::string&, const std::string&, const AnnouncedPackage&,
                                   IProgressReceiver&, platform::PackageDigests&) {
                 released.wait();
                 return DownloadResult::Failed;

@@ -87,7 +87,8 @@ TEST_F(InstallActions, AFolderWithoutRoomIsNamedOnTheSpaceBox) {
 // The run goes to the folder the checks settled on, which the edit shows.
 TEST_F(InstallActions, PendingRenamesMoveTheRunToANumberedFolder) {
     harness.adjustRun = [](install::RunServices& run) {
-        run.download = [](const std::string&, const std::string&, std::int64_t, IProgressReceiver&,
+        run.download = [](const std::string&, const std::string&, const AnnouncedPackage&,
+                          IProgressReceiver&,
                           platform::PackageDigests&) { return DownloadResult::Failed; };
     };
     restart();

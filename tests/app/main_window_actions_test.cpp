@@ -158,7 +158,8 @@ TEST_F(MainWindowActions, EscapeDoesNotCloseTheWindow) {
 // while the licence is agreed; from the folder field too.
 TEST_F(MainWindowActions, EnterPressesInstallWhileTheLicenceIsAgreed) {
     harness.adjustRun = [](install::RunServices& run) {
-        run.download = [](const std::string&, const std::string&, std::int64_t, IProgressReceiver&,
+        run.download = [](const std::string&, const std::string&, const AnnouncedPackage&,
+                          IProgressReceiver&,
                           platform::PackageDigests&) { return DownloadResult::Failed; };
     };
     restart();

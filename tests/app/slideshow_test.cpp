@@ -209,7 +209,7 @@ TEST_F(WindowSlideshow, RunsWhileARunGoes) {
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
     harness.adjustRun = [released](install::RunServices& run) {
-        run.download = [released](const std::string&, const std::string&, std::int64_t,
+        run.download = [released](const std::string&, const std::string&, const AnnouncedPackage&,
                                   IProgressReceiver&, platform::PackageDigests&) {
             released.wait();
             return DownloadResult::Failed;

@@ -20,8 +20,12 @@ using Event = UsageEvent;
 constexpr const char* kNowhere = "qh-none://nowhere/pkg.bin";
 
 struct ManagerFixture {
+    explicit ManagerFixture(AnnouncedPackage announcement = {})
+        : announced(std::move(announcement)) {}
+
     testsupport::TempDir dir;
     std::vector<Event> events;
+    AnnouncedPackage announced;
     CDownloadTaskManager manager{kNowhere, (dir / "pkg.bin").string(),
                                  (dir / "pkg.bin.xml").string(), environment()};
 
@@ -29,6 +33,7 @@ struct ManagerFixture {
         DownloadEnvironment env;
         env.report = [this](const UsageEvent& event) { events.push_back(event); };
         env.limits.probeRetryDelay = std::chrono::milliseconds(0);
+        env.announced = announced;
         return env;
     }
     std::string resumeText() const { return testsupport::fileText(manager.resumeFilePath()); }
@@ -415,7 +420,96 @@ INSTANTIATE_TEST_SUITE_P(Files, ResumeCheck, testing::ValuesIn(checkCases()),
 INSTANTIATE_TEST_SUITE_P(Order, ResumeCheck, testing::ValuesIn(orderCase()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// --- the package a resume file belongs to ------------------------------------
+
+constexpr const char* kMd5 = "0123456789abcdef0123456789abcdef";
+constexpr const char* kOtherMd5 = "fedcba9876543210fedcba9876543210";
+constexpr const char* kETag = "\"5f3a-280000\"";
+constexpr const char* kDate = "Tue, 15 Dec 2026 10:00:00 GMT";
+
+// kValidFile as this build writes it for a package announced with md5.
+std::string withIdentity(const std::string& md5) {
+    return edited(kValidFile, "<DownloadTime>5</DownloadTime>",
+                  "<DownloadTime>5</DownloadTime><AnnouncedMd5>" + md5 +
+                      "</AnnouncedMd5><AnnouncedSize>2621440</AnnouncedSize><ETag>" + kETag +
+                      "</ETag><LastModified>" + kDate + "</LastModified>");
+}
+
+TEST(ResumeFile, RecordsTheAnnouncedPackageAndTheServersValidators) {
+    ManagerFixture f({kMd5, 2621440});
+    f.dir.write("pkg.bin.xml", withIdentity(kMd5));
+    writePackage(f.dir, kClaimedBytes);
+    // The server does not answer: the recorded validators are what the
+    // requests expect and what the next save writes.
+    ASSERT_EQ(f.manager.loadDownloadTask("Download"), errorcode::Success);
+    for (const auto& task : f.manager.allTasks())
+        EXPECT_EQ(task->Validators, (ServerValidators{kETag, kDate})) << task->TaskId;
+    ASSERT_TRUE(f.manager.saveTasks());
+    const std::string recorded =
+        "    <DownloadTime>5</DownloadTime>\n    <AnnouncedMd5>" + std::string(kMd5) +
+        "</AnnouncedMd5>\n    <AnnouncedSize>2621440</AnnouncedSize>\n"
+        "    <ETag>" +
+        kETag + "</ETag>\n    <LastModified>" + kDate + "</LastModified>\n    <Task>\n";
+    EXPECT_THAT(f.resumeText(), testing::HasSubstr(recorded));
+}
+
+struct IdentityCase {
+    const char* name;
+    std::string text;
+    AnnouncedPackage announced;
+    errorcode expected;
+};
+
+std::vector<IdentityCase> identityCases() {
+    const std::string upper = "0123456789ABCDEF0123456789ABCDEF";
+    return {
+        {"old_format_nothing_announced", kValidFile, {}, errorcode::Success},
+        // A file of a build that recorded only the length cannot show that
+        // its bytes are of the announced package.
+        {"old_format_with_an_announcement", kValidFile, {kMd5, 2621440}, errorcode::PackageChanged},
+        {"old_format_with_an_announced_size", kValidFile, {"", 2621440}, errorcode::PackageChanged},
+        {"same_announcement_in_another_case",
+         withIdentity(kMd5),
+         {upper, 2621440},
+         errorcode::Success},
+        {"another_md5_of_the_same_size",
+         withIdentity(kMd5),
+         {kOtherMd5, 2621440},
+         errorcode::PackageChanged},
+        {"another_announced_size", withIdentity(kMd5), {kMd5, 2621441}, errorcode::PackageChanged},
+        {"nothing_announced_now", withIdentity(kMd5), {}, errorcode::Success},
+    };
+}
+
+class ResumeIdentity : public testing::TestWithParam<IdentityCase> {};
+
+TEST_P(ResumeIdentity, AFileOfAnotherPackageIsNeverContinued) {
+    ManagerFixture f(GetParam().announced);
+    f.dir.write("pkg.bin.xml", GetParam().text);
+    writePackage(f.dir, kClaimedBytes);
+    f.manager.readTasks();
+    EXPECT_EQ(f.manager.checkTasks(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, ResumeIdentity, testing::ValuesIn(identityCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // --- load or build ----------------------------------------------------------
+
+TEST(LoadDownloadTask, DropsTheFilesOfAnotherPackageAtOnceSayingWhy) {
+    ManagerFixture f({kOtherMd5, 2621440});
+    f.dir.write("pkg.bin.xml", withIdentity(kMd5));
+    writePackage(f.dir, kClaimedBytes);
+    testsupport::LogLines log;
+    // The fresh list needs a length, which this address cannot give.
+    EXPECT_EQ(f.manager.loadDownloadTask("Download"), errorcode::NoContentLength);
+    EXPECT_EQ(log.count(" Resume file is of another package (announced MD5 " + std::string(kMd5) +
+                        " -> " + kOtherMd5 + "), the download starts over"),
+              1);
+    EXPECT_FALSE(log.has(" taskinfo file error"));
+    EXPECT_FALSE(std::filesystem::exists(f.manager.resumeFilePath()));
+    EXPECT_EQ(std::filesystem::file_size(f.dir / "pkg.bin"), 0u);
+}
 
 TEST(LoadDownloadTask, UsesAConsistentFileWithoutAGetSizeEvent) {
     ManagerFixture f;

@@ -179,6 +179,61 @@ INSTANTIATE_TEST_SUITE_P(
                false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The task's validators name the package the list was made for; an answer
+// from another one is not written, whatever its range.
+TEST(DownloadFunc, AnAnswerOfAnotherPackageIsNeverWritten) {
+    const std::string newer = "Last-Modified: Wed, 16 Dec 2026 10:00:00 GMT";
+    const struct {
+        const char* name;
+        std::int64_t first;
+        std::vector<std::string> headers;
+        bool singleStream;
+        bool written;
+        bool another;
+    } cases[] = {
+        {"whole_new_file_for_zero", 0, {"HTTP/1.1 200 OK", "ETag: \"new\""}, false, false, true},
+        {"range_of_the_new_file",
+         4,
+         {"HTTP/1.1 206 Partial", "Content-Range: bytes 4-7/8", "ETag: \"new\""},
+         false,
+         false,
+         true},
+        {"newer_date", 4, {"HTTP/2 206", "content-range: bytes 4-7/8", newer}, false, false, true},
+        {"same_package",
+         4,
+         {"HTTP/2 206", "content-range: bytes 4-7/8", "etag: \"old\""},
+         false,
+         true,
+         false},
+        {"redirect_with_its_own_etag",
+         4,
+         {"HTTP/1.1 302 Found", "ETag: \"new\"", "HTTP/1.1 206 Partial",
+          "Content-Range: bytes 4-7/8", "ETag: \"old\""},
+         false,
+         true,
+         false},
+        {"error_page_with_its_own_etag",
+         0,
+         {"HTTP/1.1 503 Busy", "ETag: \"page\""},
+         false,
+         false,
+         false},
+        {"whole_file_stream", 0, {"HTTP/1.1 200 OK", "ETag: \"new\""}, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SegmentFixture f(c.first, c.first + 3, 8);
+        f.task.Validators = {"\"old\"", "Tue, 15 Dec 2026 10:00:00 GMT"};
+        f.task.SingleStream = c.singleStream;
+        for (const auto& line : c.headers) f.headers({line});
+        EXPECT_EQ(f.deliver("WXYZ"), c.written ? 4u : 0u);
+        EXPECT_EQ(f.request.anotherPackage, c.another);
+        std::string expected(8, '.');
+        if (c.written) expected.replace(static_cast<std::size_t>(c.first), 4, "WXYZ");
+        EXPECT_EQ(f.contents(), expected);
+    }
+}
+
 TEST(DownloadFunc, AFailedWriteKeepsThePositionOfTheLastWrittenByte) {
     std::FILE* readOnly = std::fopen("/dev/null", "r");
     ASSERT_NE(readOnly, nullptr);

@@ -128,7 +128,7 @@ TEST_F(NotThePackage, AWebPageOrAnotherLengthEndsAtTheProbeWithItsCause) {
         SCOPED_TRACE(c.what);
         portal.clearRequests();
         recorder.environment.limits.proxies.journal->beginAttempt();
-        recorder.environment.announcedSize = c.announced;
+        recorder.environment.announced.size = c.announced;
         EXPECT_EQ(
             CDownLoadImpl::SuperDownloadFile(portal.url(c.path), target(), recorder.environment),
             DownloadResult::Failed);
@@ -144,7 +144,7 @@ TEST_F(NotThePackage, ThePackageOfTheAnnouncedLengthIsTaken) {
         SCOPED_TRACE(announced);
         fs::remove(target());
         fs::remove(target() + ".xml");
-        recorder.environment.announcedSize = announced;
+        recorder.environment.announced.size = announced;
         EXPECT_EQ(CDownLoadImpl::SuperDownloadFile(portal.url("/package.exe"), target(),
                                                    recorder.environment),
                   DownloadResult::Complete);
@@ -156,7 +156,7 @@ TEST_F(NotThePackage, ThePackageOfTheAnnouncedLengthIsTaken) {
 // A run that resumes while a portal stands in the way leaves the earlier
 // run's bytes and resume file as they were, for a run after the sign-in.
 TEST_F(NotThePackage, WhatAnEarlierRunLeftIsKept) {
-    recorder.environment.announcedSize = kPackageSize;
+    recorder.environment.announced.size = kPackageSize;
     ASSERT_EQ(CDownLoadImpl::SuperDownloadFile(portal.url("/package.exe"), target(),
                                                recorder.environment),
               DownloadResult::Complete);

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "download/libcurl_tool.h"
+#include "download/package_identity.h"
 #include "download/redirect_target.h"
 #include "download/response_headers.h"
 #include "fuzz_support.h"
@@ -21,6 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)splitHeaderValues(text);
     (void)contentLengthOf(text);
     (void)response_headers::finalStatus(text);
+    (void)ifRangeOf(validatorsOf(text));
     if (const auto location = locationTarget(text)) {
         (void)resolveRedirectTarget("https://127.0.0.1:8443/dir/pkg.bin?v=1", *location);
     }

@@ -169,11 +169,11 @@ TEST_F(InstallRunTest, AFailingCdnGivesWayToTheNextCandidateOnce) {
     bool packageStayed = false;
     const auto download = f.services.download;
     f.services.download = [&](const std::string& address, const std::string& package,
-                              std::int64_t announcedSize, IProgressReceiver& progress,
+                              const AnnouncedPackage& announced, IProgressReceiver& progress,
                               platform::PackageDigests& digests) {
         resumeFileGone = !fs::exists(package + ".xml");
         packageStayed = fs::exists(package);
-        return download(address, package, announcedSize, progress, digests);
+        return download(address, package, announced, progress, digests);
     };
     testsupport::LogLines log;
     EXPECT_EQ(f.run(), InstallRun::End::Installed);
@@ -317,6 +317,31 @@ TEST_F(InstallRunTest, AConfigurationFromTheSkinSkipsTheMd5Check) {
     EXPECT_THAT(f.reportBodies, ElementsAre("pid=135&type=2&exception_code=Hash_Check_Fail_Cfg2"));
 }
 
+// A resumed download must belong to the announced package; a record from
+// the skin announces none worth holding it to.
+TEST(InstallRunDownloads, EveryDownloadIsOfThePackageTheConfigurationAnnounced) {
+    const struct {
+        ConfigSource source;
+        AnnouncedPackage expected;
+    } cases[] = {
+        {ConfigSource::Xml, {"0123456789abcdef0123456789abcdef", 34567890}},
+        {ConfigSource::File, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.source));
+        RunFixture run;
+        run.product->source = c.source;
+        run.product->Filesize = 34567890;
+        run.downloadResults = {DownloadResult::Failed, DownloadResult::Complete};
+        run.run();
+        ASSERT_EQ(run.announcements.size(), 2u);
+        for (const auto& announced : run.announcements) {
+            EXPECT_EQ(announced.md5, c.expected.md5);
+            EXPECT_EQ(announced.size, c.expected.size);
+        }
+    }
+}
+
 TEST_F(InstallRunTest, APackageThatIsNoInstallerEndsAtOneHundredPercent) {
     f.product->Extra_download_url =
         "https://www.quornhaven.com/downloads/extra/Brevantio_oskra.apk";
@@ -426,9 +451,10 @@ TEST_F(InstallRunTest, ASuccessRemovesThePackageItsResumeFileAndTheLocksRecord) 
     f.downloadRecordingProgram();
     const auto download = f.services.download;
     f.services.download = [&download](const std::string& address, const std::string& package,
-                                      std::int64_t announcedSize, IProgressReceiver& progress,
+                                      const AnnouncedPackage& announced,
+                                      IProgressReceiver& progress,
                                       platform::PackageDigests& digests) {
-        const auto result = download(address, package, announcedSize, progress, digests);
+        const auto result = download(address, package, announced, progress, digests);
         std::ofstream(package + ".xml") << "<TaskInfo/>";
         return result;
     };
@@ -646,9 +672,10 @@ TEST(InstallRunBoxes, OnlyAPackageThatFailedItsCheckIsGivenUp) {
         f.view.boxAnswer = c.answer;
         const auto download = f.services.download;
         f.services.download = [&download](const std::string& address, const std::string& package,
-                                          std::int64_t announcedSize, IProgressReceiver& progress,
+                                          const AnnouncedPackage& announced,
+                                          IProgressReceiver& progress,
                                           platform::PackageDigests& digests) {
-            const auto result = download(address, package, announcedSize, progress, digests);
+            const auto result = download(address, package, announced, progress, digests);
             std::ofstream(package + ".xml") << "<TaskInfo/>";
             return result;
         };
@@ -688,8 +715,9 @@ TEST_F(InstallRunTest, AStaleMarkerBesideThePackageClearsItBeforeTheDownload) {
     std::ofstream(f.package().string() + ".xml") << "<TaskInfo/>";
     std::ofstream(f.package().string() + ".db") << "0.9.0.0###" << f.product->Md5;
     bool oldFilesGone = false;
-    f.services.download = [&](const std::string&, const std::string& package, std::int64_t,
-                              IProgressReceiver&, platform::PackageDigests&) {
+    f.services.download = [&](const std::string&, const std::string& package,
+                              const AnnouncedPackage&, IProgressReceiver&,
+                              platform::PackageDigests&) {
         oldFilesGone =
             !fs::exists(package) && !fs::exists(package + ".xml") && !fs::exists(package + ".db");
         return DownloadResult::Failed;

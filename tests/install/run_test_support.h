@@ -107,8 +107,9 @@ struct RunFixture {
 
     // One per download call; then Complete.
     std::deque<DownloadResult> downloadResults{DownloadResult::Complete};
-    std::vector<std::string> downloadCalls;  // "address -> package"
-    std::string packageBytes = "package";    // what a successful download leaves
+    std::vector<std::string> downloadCalls;       // "address -> package"
+    std::vector<AnnouncedPackage> announcements;  // one per download call
+    std::string packageBytes = "package";         // what a successful download leaves
     std::vector<std::string> reportBodies;
     // What the network journal says of the latest failed request.
     base::NetworkFailure networkFailure;
@@ -137,9 +138,10 @@ struct RunFixture {
 
         services.report = events.sink();
         services.download = [this](const std::string& address, const std::string& package,
-                                   std::int64_t, IProgressReceiver& progress,
+                                   const AnnouncedPackage& announced, IProgressReceiver& progress,
                                    platform::PackageDigests&) {
             downloadCalls.push_back(address + " -> " + package);
+            announcements.push_back(announced);
             clock += downloadMs;
             const DownloadResult result =
                 downloadResults.empty() ? DownloadResult::Complete : downloadResults.front();

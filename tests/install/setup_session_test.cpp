@@ -474,11 +474,12 @@ class HeldDownload {
   public:
     explicit HeldDownload(installtest::RunFixture& runs) : m_download(runs.services.download) {
         runs.services.download = [this](const std::string& address, const std::string& package,
-                                        std::int64_t announcedSize, IProgressReceiver& progress,
+                                        const AnnouncedPackage& announced,
+                                        IProgressReceiver& progress,
                                         platform::PackageDigests& digests) {
             std::unique_lock lock(m_lock);
             m_wake.wait(lock, [this] { return m_released; });
-            return m_download(address, package, announcedSize, progress, digests);
+            return m_download(address, package, announced, progress, digests);
         };
     }
     void release() {

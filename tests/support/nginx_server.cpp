@@ -136,7 +136,8 @@ void NginxServer::writeConfig() const {
            << "pid " << work << "/nginx.pid;\n"
            << "events { worker_connections 512; }\n"
            << "http {\n"
-           << "    log_format qh '$request_method $uri $status $server_protocol \"$http_range\"';\n"
+           << "    log_format qh '$request_method $uri $status $server_protocol $body_bytes_sent "
+              "\"$http_range\" $http_if_range';\n"
            << "    access_log " << work << "/access.log qh;\n"
            << "    client_body_temp_path " << tmp << ";\n"
            << "    proxy_temp_path " << tmp << ";\n"
@@ -163,10 +164,14 @@ std::vector<NginxRequest> NginxServer::requests() const {
     while (std::getline(log, line)) {
         std::istringstream fields(line);
         NginxRequest request;
-        fields >> request.method >> request.uri >> request.status >> request.protocol;
-        std::getline(fields >> std::ws, request.range);
+        fields >> request.method >> request.uri >> request.status >> request.protocol >>
+            request.bytesSent;
+        // A quoted range, then the If-Range value, which holds blanks when it is a date.
+        fields >> std::ws;
+        std::getline(fields, request.range, ' ');
         if (request.range.size() >= 2)
             request.range = request.range.substr(1, request.range.size() - 2);
+        std::getline(fields, request.ifRange);
         requests.push_back(request);
     }
     return requests;

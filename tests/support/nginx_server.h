@@ -21,8 +21,10 @@ struct NginxRequest {
     std::string method;
     std::string uri;
     int status = 0;
-    std::string protocol;  // "HTTP/1.1", "HTTP/2.0"
-    std::string range;     // the Range header, "-" when none
+    std::string protocol;     // "HTTP/1.1", "HTTP/2.0"
+    std::string range;        // the Range header, "-" when none
+    long long bytesSent = 0;  // of the body
+    std::string ifRange;      // the If-Range header as logged (quotes as \x22), "-" when none
 };
 
 class NginxServer {
