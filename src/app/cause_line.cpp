@@ -28,6 +28,7 @@ constexpr struct {
     {NetworkCause::ServerError, "ServerErrorText"},
     {NetworkCause::NoAnswer, "NoAnswerText"},
     {NetworkCause::NoNetwork, "NoNetworkText"},
+    {NetworkCause::ShortAnswer, "ShortAnswerText"},
 };
 
 const char* folderKey(platform::FolderRefusal reason) {

@@ -45,6 +45,8 @@ std::string describeForLog(const NetworkFailure& failure) {
             return "no answer in time";
         case NetworkCause::NoNetwork:
             return "no network at all";
+        case NetworkCause::ShortAnswer:
+            return "the server sent less than it announced";
     }
     return "";
 }
@@ -82,8 +84,9 @@ NetworkFailure classifyTransfer(CURL* handle, CURLcode code, bool throughProxy,
         case CURLE_GOT_NOTHING:
             return {throughProxy ? NetworkCause::ProxyRefused : NetworkCause::NoAnswer, 0, ""};
         case CURLE_OPERATION_TIMEDOUT:
-        case CURLE_PARTIAL_FILE:
             return {NetworkCause::NoAnswer, 0, ""};
+        case CURLE_PARTIAL_FILE:
+            return {NetworkCause::ShortAnswer, 0, ""};
         default:
             return {};
     }

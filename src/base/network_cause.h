@@ -16,6 +16,7 @@ enum class NetworkCause {
     ServerError,           // the server answered with an error status
     NoAnswer,              // no answer in time
     NoNetwork,             // no network at all
+    ShortAnswer,           // the server sent less than it announced
 };
 
 struct NetworkFailure {

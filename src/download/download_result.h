@@ -3,11 +3,12 @@
 #pragma once
 
 enum class DownloadResult : int {
-    Complete = 1,      // the whole file is on the disk
-    Failed = -1,       // could not start, or ended incomplete
-    NoNetwork = -2,    // the host lost its network
-    Stalled = -3,      // no progress for the stall limit
-    CdnOverused = -4,  // a CDN address needed more than three requests per segment
+    Complete = 1,       // the whole file is on the disk
+    Failed = -1,        // could not start, or ended incomplete
+    NoNetwork = -2,     // the host lost its network
+    Stalled = -3,       // no progress for the stall limit
+    CdnOverused = -4,   // a CDN address needed more than three requests per segment
+    ShortAnswers = -5,  // stalled on answers that ended before what they announced
 };
 
 constexpr int resultCode(DownloadResult result) {

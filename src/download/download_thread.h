@@ -20,8 +20,9 @@ class CDownloadThread : public CThread {
 
   private:
     // After a request: tells the pool when the server ignored the range, and
-    // pauses after one that brought nothing.
-    void judgeRequest(DownloadTask& task, std::int64_t from);
+    // pauses after one that made no real progress: one that brought nothing,
+    // or an answer that ended short of what it announced.
+    void judgeRequest(DownloadTask& task, std::int64_t from, CURLcode code);
 
     std::FILE* m_file;
     DownloadLimits m_limits;
@@ -48,6 +49,8 @@ class CDownloadThreadManager : public CThreadManager {
     void cutFileTo(std::int64_t length);
     // A worker saw the server answer a range with the whole file.
     bool rangesIgnored() const { return m_signals.rangesIgnored(); }
+    // How the latest request of any worker ended.
+    RequestEnd lastRequestEnd() const { return m_signals.lastRequestEnd(); }
     // Cuts the workers' retry pauses short; any thread may call it.
     void interruptPauses() { m_signals.stop(); }
 

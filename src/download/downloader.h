@@ -53,6 +53,8 @@ class CDownloader {
     bool started() const { return m_started.load(); }
     std::int64_t contentLength() const;
     std::int32_t tasksCount() const;
+    // How the latest request of any worker ended.
+    RequestEnd lastRequestEnd() const { return m_pool.lastRequestEnd(); }
 
   private:
     void downloaderThread();

@@ -1,12 +1,15 @@
 // What the download workers of one pool share besides the output file: the
-// stop that cuts their retry pauses short, and the news that the server
-// ignores ranges. Safe to use from any thread.
+// stop that cuts their retry pauses short, the news that the server
+// ignores ranges and how the latest request ended. Safe to use from any
+// thread.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+
+#include "download/request_end.h"
 
 class WorkerSignals {
   public:
@@ -18,11 +21,15 @@ class WorkerSignals {
     void reportRangesIgnored() { m_rangesIgnored.store(true); }
     bool rangesIgnored() const { return m_rangesIgnored.load(); }
 
+    void noteRequestEnd(RequestEnd end) { m_lastEnd.store(end); }
+    RequestEnd lastRequestEnd() const { return m_lastEnd.load(); }
+
   private:
     std::mutex m_mutex;
     std::condition_variable m_stopped;
     bool m_stop = false;  // guarded by m_mutex
     std::atomic<bool> m_rangesIgnored{false};
+    std::atomic<RequestEnd> m_lastEnd{RequestEnd::None};
 };
 
 // The pause after the n-th request in a row that brought no byte (n >= 1):

@@ -115,6 +115,7 @@ TEST_F(MessageBoxes, ANetworkCauseAddsItsLine) {
         {NetworkCause::ServerError, 503, "", "The server answered with an error (503)."},
         {NetworkCause::NoAnswer, 0, "", "No answer came in time."},
         {NetworkCause::NoNetwork, 0, "", "There is no network connection."},
+        {NetworkCause::ShortAnswer, 0, "", "The server sent less than it announced."},
     };
     const app::WindowServices services = harness.services();
     for (const auto& c : cases) {

@@ -94,7 +94,7 @@ TEST(ShippedLanguageFiles, EveryFileHasEveryKeyWithAText) {
     } groups[] = {
         // message_page: 28 shipped, InstallFailDesText, KeepWaitingText, StopWaitingText.
         {"install_page", 21}, {"message_page", 31}, {"accessibility", 5},   {"proxy_sign_in", 6},
-        {"network_cause", 8}, {"folder_cause", 4},  {"installer_cause", 6},
+        {"network_cause", 9}, {"folder_cause", 4},  {"installer_cause", 6},
     };
     for (const auto& group : groups) {
         const auto english = install::languageGroup(*package, 0, group.group);
@@ -189,6 +189,7 @@ TEST(ShippedLanguageFiles, EveryValueTakingTextHoldsItsOneConversion) {
          [](const std::string& t) { return base::formatWithInt(t, 503); }},
         {"network_cause", "NoAnswerText", nullptr},
         {"network_cause", "NoNetworkText", nullptr},
+        {"network_cause", "ShortAnswerText", nullptr},
         {"folder_cause", "FolderOwnerText", withFolder},
         {"folder_cause", "FolderOpenText", withFolder},
         {"folder_cause", "FolderNoProgramsText", withFolder},
