@@ -122,8 +122,17 @@ TEST_F(SuperDownload, AServerSendingLessThanItAnnouncesEndsWithThatCause) {
     // Ten 1 MiB segments plus the whole-file stream with its pauses; without
     // pauses a loopback server takes hundreds a second.
     constexpr std::size_t kMostRequests = 30;
-    const std::string url = server.publish("package.exe", randomBytes(20 * 1048576));
-    server.services.setFailMode(demo::FailMode::ShortFiles);
+    // Paced, so that each tenth takes a while to come and the monitor sees
+    // the stream fall back and climb again.
+    constexpr std::uint64_t kRate = 10'000'000;
+    PayloadServer paced(kRate);
+    ASSERT_TRUE(paced.started);
+    const std::string url = paced.publish("package.exe", randomBytes(20 * 1048576));
+    paced.services.setFailMode(demo::FailMode::ShortFiles);
+    // Pauses in the program's proportion to the stall limit (8 s at most
+    // against 30 s): the pauses alone never end the download.
+    recorder.environment.limits.firstRetryPause = 50ms;
+    recorder.environment.limits.longestRetryPause = 400ms;
     auto journal = std::make_shared<base::NetworkJournal>();
     recorder.environment.limits.proxies.journal = journal;
     // Only a safety limit (the bound): a download that never ends
@@ -137,7 +146,7 @@ TEST_F(SuperDownload, AServerSendingLessThanItAnnouncesEndsWithThatCause) {
     EXPECT_EQ(journal->lastFailure().cause, base::NetworkCause::ShortAnswer);
     std::size_t gets = 0;
     bool wholeFileAsked = false;
-    for (const auto& request : server.services.requests()) {
+    for (const auto& request : paced.services.requests()) {
         if (request.method != "GET") continue;
         ++gets;
         wholeFileAsked = wholeFileAsked || request.range.empty();
