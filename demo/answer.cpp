@@ -63,7 +63,8 @@ void writeAnswer(Answer answer, const BodyPacing& pacing, httplib::Response& res
     // Our own Content-Length with a provider of unknown length keeps httplib
     // from applying the Range header a second time to what we already cut.
     res.set_header("Content-Length", std::to_string(size));
-    const uint64_t limit = pacing.cutShort ? size / 2 : size;
+    constexpr unsigned kWhole = 10;
+    const uint64_t limit = pacing.sentTenths >= kWhole ? size : size * pacing.sentTenths / kWhole;
     const uint64_t rate = pacing.bytesPerSecond;
     const size_t piece =
         rate == 0

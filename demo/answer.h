@@ -53,7 +53,9 @@ enum class Hold {
 
 // How a body is sent.
 struct BodyPacing {
-    bool cutShort = false;        // headers announce the whole body, half is sent
+    // Headers announce the whole body; this many tenths of it are sent
+    // before the connection closes.
+    unsigned sentTenths = 10;
     uint64_t bytesPerSecond = 0;  // per answer; 0: as fast as the connection takes it
     // Asked before each piece; waits up to the time given while sending pauses.
     std::function<Hold(std::chrono::milliseconds)> holdWhile;

@@ -53,8 +53,8 @@ Answer configAnswer(const fs::path& file) {
 
 }  // namespace
 
-Answer builtInAnswer(const httplib::Request& req, const Options& options,
-                     const std::string& origin) {
+Answer builtInAnswer(const httplib::Request& req, const Options& options, const std::string& origin,
+                     bool honourRanges) {
     for (const auto& route : kFixedRoutes) {
         if (req.path == route.path) {
             return textAnswer(200, std::string(route.contentType), std::string(route.body));
@@ -69,7 +69,8 @@ Answer builtInAnswer(const httplib::Request& req, const Options& options,
     }
     const bool fetch = req.method == "GET" || req.method == "HEAD";
     if (fetch && !options.filesDir.empty()) {
-        return fileAnswer(options.filesDir, req.path, req.get_header_value("Range"));
+        return fileAnswer(options.filesDir, req.path,
+                          honourRanges ? req.get_header_value("Range") : std::string());
     }
     return notFound();
 }

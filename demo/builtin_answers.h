@@ -12,7 +12,9 @@ struct Request;
 
 namespace demo {
 
-Answer builtInAnswer(const httplib::Request& req, const Options& options,
-                     const std::string& origin);
+// honourRanges: package files answer a Range header with its part (206);
+// otherwise they are always sent whole (200).
+Answer builtInAnswer(const httplib::Request& req, const Options& options, const std::string& origin,
+                     bool honourRanges = true);
 
 }  // namespace demo

@@ -27,6 +27,8 @@ constexpr size_t kWorkers = 16;
 constexpr auto kStallBound = std::chrono::seconds(120);
 // httplib waits this long on an idle kept-alive connection before stop() completes.
 constexpr time_t kKeepAliveSeconds = 1;
+// CloseEarly sends half of each body.
+constexpr unsigned kHalfInTenths = 5;
 // Matches every path, line breaks included.
 constexpr const char* kAnyPath = "[\\s\\S]*";
 
@@ -52,6 +54,7 @@ std::optional<FailMode> parseFailMode(const std::string& word) {
         {"stall", FailMode::Stall},
         {"close", FailMode::CloseEarly},
         {"stallfiles", FailMode::StallFiles},
+        {"shortfiles", FailMode::ShortFiles},
     };
     const auto found = kModes.find(word);
     if (found == kModes.end()) return std::nullopt;
@@ -92,7 +95,7 @@ void DemoServices::State::handle(const httplib::Request& req, httplib::Response&
     record(req);
     const FailMode mode = fail.load();
     BodyPacing pacing;
-    pacing.cutShort = mode == FailMode::CloseEarly;
+    if (mode == FailMode::CloseEarly) pacing.sentTenths = kHalfInTenths;
     pacing.bytesPerSecond = options.rateBytesPerSecond;
     if (mode == FailMode::Status500) {
         writeAnswer(textAnswer(500, "text/plain", "demo failure\n"), pacing, res);
@@ -108,7 +111,8 @@ void DemoServices::State::handle(const httplib::Request& req, httplib::Response&
         answer = textAnswer(scripted->status, std::move(scripted->contentType),
                             std::move(scripted->body));
     } else {
-        answer = builtInAnswer(req, options, origin);
+        answer = builtInAnswer(req, options, origin, mode != FailMode::ShortFiles);
+        if (mode == FailMode::ShortFiles && answer.file) pacing.sentTenths = 1;
     }
     pacing.holdWhile = [this, packageFile = answer.file != nullptr](
                            std::chrono::milliseconds most) { return holdBody(packageFile, most); };

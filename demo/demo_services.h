@@ -20,9 +20,13 @@ enum class FailMode {
     Stall,       // requests are held without an answer, bodies being sent pause
     StallFiles,  // package files' bodies pause after their headers; the rest answers
     CloseEarly,  // headers promise a body that is cut off
+    // Package files are answered whole (200, ranges ignored), announcing
+    // their full length but sending only a tenth: a misconfigured cache.
+    ShortFiles,
 };
 
-// "none", "status500", "stall", "close"; nothing for an unknown word.
+// "none", "status500", "stall", "stallfiles", "close", "shortfiles";
+// nothing for an unknown word.
 std::optional<FailMode> parseFailMode(const std::string& word);
 
 struct Options {

@@ -16,7 +16,8 @@ constexpr int kBadArguments = 2;
 void printUsage() {
     std::cerr
         << "usage: qh-demo-services --port N --requests FILE [--config-answer FILE]\n"
-           "                        [--files DIR] [--fail none|status500|stall|stallfiles|close]\n"
+           "                        [--files DIR]\n"
+           "                        [--fail none|status500|stall|stallfiles|close|shortfiles]\n"
            "                        [--rate BYTES_PER_S]\n";
 }
 

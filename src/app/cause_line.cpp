@@ -29,6 +29,7 @@ constexpr struct {
     {NetworkCause::NoAnswer, "NoAnswerText"},
     {NetworkCause::NoNetwork, "NoNetworkText"},
     {NetworkCause::WebPage, "WebPageText"},
+    {NetworkCause::ShortAnswer, "ShortAnswerText"},
 };
 
 const char* folderKey(platform::FolderRefusal reason) {

@@ -4,9 +4,40 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
+
+#include "base/repeated_lines.h"
 
 namespace base {
 namespace {
+
+constexpr const char* kLoggerId = "default";
+
+// The program's line format, with repeats of one message summarised. The
+// format ends with the message, so whatever comes before it in a line is
+// the start of every text written in its place.
+class SummarisingLogBuilder : public el::base::DefaultLogBuilder {
+  public:
+    el::base::type::string_t build(const el::LogMessage* message,
+                                   bool appendNewLine) const override {
+        const std::string line = DefaultLogBuilder::build(message, appendNewLine);
+        const std::string end = message->message() + (appendNewLine ? "\n" : "");
+        if (!line.ends_with(end)) return line;
+        const std::string start = line.substr(0, line.size() - end.size());
+        std::string written;
+        for (const auto& text : m_repeats.note(message->message()))
+            written += start + text + (appendNewLine ? "\n" : "");
+        return written;
+    }
+    std::vector<std::string> untold() { return m_repeats.untold(); }
+
+  private:
+    mutable RepeatedLines m_repeats;
+};
+
+SummarisingLogBuilder* summariser() {
+    return dynamic_cast<SummarisingLogBuilder*>(el::Loggers::getLogger(kLoggerId)->logBuilder());
+}
 
 // Library defaults with the program's Info settings; an empty logFile keeps
 // every level off files.
@@ -31,7 +62,8 @@ el::Configurations programConfiguration(const std::string& logFile, bool toStand
 
 void apply(const el::Configurations& conf) {
     el::Loggers::addFlag(el::LoggingFlag::ImmediateFlush);
-    el::Loggers::reconfigureLogger("default", conf);
+    el::Logger* logger = el::Loggers::reconfigureLogger(kLoggerId, conf);
+    if (summariser() == nullptr) logger->setLogBuilder(std::make_shared<SummarisingLogBuilder>());
 }
 
 }  // namespace
@@ -52,6 +84,9 @@ bool configureLogFile(const std::string& path, bool toStandardOutput) {
 }
 
 void flushLog() {
+    if (SummarisingLogBuilder* builder = summariser()) {
+        for (const auto& tally : builder->untold()) LOG(INFO) << tally;
+    }
     el::Loggers::flushAll();
 }
 

@@ -1,5 +1,7 @@
 // The diagnostic log: easylogging++'s logger "default" at level Info.
 // Lines go to standard output until a log file is configured, then to both.
+// A message repeated over and over is written a few times, then only
+// counted (base::RepeatedLines), so that no fault can fill the disk with it.
 // The library's crash handler logs fatal signals before they take effect.
 #pragma once
 
@@ -17,7 +19,8 @@ void initLogging();
 // be opened, in which case nothing changes.
 bool configureLogFile(const std::string& path, bool toStandardOutput = true);
 
-// Writes out buffered lines; used before the process ends abruptly.
+// Writes the counts of repeats not told yet, then buffered lines; used
+// before the process ends.
 void flushLog();
 
 }  // namespace base

@@ -47,6 +47,8 @@ std::string describeForLog(const NetworkFailure& failure) {
             return "no network at all";
         case NetworkCause::WebPage:
             return "a web page came instead of the package";
+        case NetworkCause::ShortAnswer:
+            return "the server sent less than it announced";
     }
     return "";
 }
@@ -84,8 +86,9 @@ NetworkFailure classifyTransfer(CURL* handle, CURLcode code, bool throughProxy,
         case CURLE_GOT_NOTHING:
             return {throughProxy ? NetworkCause::ProxyRefused : NetworkCause::NoAnswer, 0, ""};
         case CURLE_OPERATION_TIMEDOUT:
-        case CURLE_PARTIAL_FILE:
             return {NetworkCause::NoAnswer, 0, ""};
+        case CURLE_PARTIAL_FILE:
+            return {NetworkCause::ShortAnswer, 0, ""};
         default:
             return {};
     }

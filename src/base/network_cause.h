@@ -17,6 +17,7 @@ enum class NetworkCause {
     NoAnswer,              // no answer in time
     NoNetwork,             // no network at all
     WebPage,               // a web page came instead of the package (a sign-in page)
+    ShortAnswer,           // the server sent less than it announced
 };
 
 struct NetworkFailure {

@@ -62,20 +62,19 @@ void reportProgress(const DownloadEnvironment& environment, std::int64_t downloa
 std::optional<DownloadResult> monitor(CDownloader& downloader, bool cdn, SpeedRange& speeds,
                                       const DownloadEnvironment& environment) {
     const auto& limits = environment.limits;
-    std::int64_t lastBytes = 0;
+    // Progress is only ever more bytes than seen before: a whole-file stream
+    // that starts over fetches again what it had, and one cut short each
+    // time would otherwise look alive for ever.
+    std::int64_t mostBytes = 0;
     auto lastTick = static_cast<std::int64_t>(environment.tickCount());
     bool noSpeedSent = false;
     for (;;) {
         if (!environment.networkAlive()) return DownloadResult::NoNetwork;
         const DownloadInfo info = downloader.info();
         const auto tick = static_cast<std::int64_t>(info.tick);
-        if (info.downloaded > lastBytes) {
-            speeds.add(info.downloaded - lastBytes, tick - lastTick);
-            lastBytes = info.downloaded;
-            lastTick = tick;
-        } else if (info.downloaded < lastBytes) {
-            // A whole-file stream that starts over: a new baseline.
-            lastBytes = info.downloaded;
+        if (info.downloaded > mostBytes) {
+            speeds.add(info.downloaded - mostBytes, tick - lastTick);
+            mostBytes = info.downloaded;
             lastTick = tick;
         } else if (limits.proxies.signIn->waiting()) {
             // Waiting for the person to sign in to the proxy is no stall.
@@ -86,7 +85,11 @@ std::optional<DownloadResult> monitor(CDownloader& downloader, bool cdn, SpeedRa
                 environment.report({"DownloaderInfo00", "NoDownloadSpeed", ""});
                 noSpeedSent = true;
             }
-            if (idle >= limits.stallLimit.count()) return DownloadResult::Stalled;
+            if (idle >= limits.stallLimit.count()) {
+                return downloader.lastRequestEnd() == RequestEnd::Short
+                           ? DownloadResult::ShortAnswers
+                           : DownloadResult::Stalled;
+            }
         }
         const std::int64_t segments = downloader.tasksCount();
         if (cdn && info.requestTimes > 3 * segments) {

@@ -8,7 +8,9 @@ enum class DownloadResult : int {
     NoNetwork = -2,    // the host lost its network
     Stalled = -3,      // no progress for the stall limit
     CdnOverused = -4,  // a CDN address needed more than three requests per segment
-    NoSpace = -5,      // the file's disk cannot hold it, before or while downloading
+    // -5 is the run's own: a package that failed its signature check.
+    NoSpace = -6,       // the file's disk cannot hold it, before or while downloading
+    ShortAnswers = -7,  // stalled on answers that ended before what they announced
 };
 
 constexpr int resultCode(DownloadResult result) {

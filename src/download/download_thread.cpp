@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <utility>
 
+#include "base/network_cause.h"
 #include "download/libcurl_tool.h"
 
 namespace {
@@ -38,7 +39,7 @@ int CDownloadThread::run() {
     SegmentSink sink{m_file, task};
     const std::int64_t from = task->DownloadedPos.load();
     // A failed or short transfer shows in DownloadedPos; the next run goes on from there.
-    m_tool->httpDownloadContent(task->RemotePath, from, task->EndPos, sink);
+    const CURLcode code = m_tool->httpDownloadContent(task->RemotePath, from, task->EndPos, sink);
     // Start writing the new bytes to the disk now, so that the sync before
     // the next resume-file save has little left to wait for.
     const std::int64_t to = task->DownloadedPos.load();
@@ -46,26 +47,35 @@ int CDownloadThread::run() {
     task->RequestTimes.fetch_add(1);
     // Told before this worker is idle again, so that no task follows.
     if (isNoSpaceError(sink.writeError)) m_signals.reportNoSpace();
-    judgeRequest(*task, from);
+    judgeRequest(*task, from, code);
     task->TaskStatus.store(TaskState::Attempted);
     return 1;
 }
 
-void CDownloadThread::judgeRequest(DownloadTask& task, std::int64_t from) {
+void CDownloadThread::judgeRequest(DownloadTask& task, std::int64_t from, CURLcode code) {
     if (m_tool->answeredAnotherPackage()) {
         m_signals.reportPackageChanged();
         return;
     }
+    const long status = m_tool->responseCode();
     // A 200 is the whole file; it only fits a request for the whole file.
     const bool wholeFileAsked = task.SingleStream || (from == 0 && task.LastSegment);
-    if (m_tool->responseCode() == kWholeFileStatus && !wholeFileAsked) {
+    if (status == kWholeFileStatus && !wholeFileAsked) {
         m_signals.reportRangesIgnored();
         return;
     }
-    if (task.DownloadedPos.load() > from) {
+    const std::int64_t to = task.DownloadedPos.load();
+    const RequestEnd end =
+        endOfRequest({code, status, to == task.EndPos, to > from, task.SingleStream});
+    m_signals.noteRequestEnd(end);
+    if (end == RequestEnd::Progress) {
         task.FailedRequests = 0;
         return;
     }
+    // A clean but short end names no cause of its own; the box needs one.
+    if (end == RequestEnd::Short && m_limits.proxies.journal)
+        m_limits.proxies.journal->noteFailure(task.RemotePath,
+                                              {base::NetworkCause::ShortAnswer, 0, ""});
     ++task.FailedRequests;
     m_signals.pause(
         retryPause(task.FailedRequests, m_limits.firstRetryPause, m_limits.longestRetryPause));

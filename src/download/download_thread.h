@@ -22,8 +22,10 @@ class CDownloadThread : public CThread {
 
   private:
     // After a request: tells the pool when the server ignored the range or
-    // answered from another package, and pauses after one that brought nothing.
-    void judgeRequest(DownloadTask& task, std::int64_t from);
+    // answered from another package, and pauses after one that made no real
+    // progress: one that brought nothing, or an answer that ended short of
+    // what it announced.
+    void judgeRequest(DownloadTask& task, std::int64_t from, CURLcode code);
 
     std::FILE* m_file;
     DownloadLimits m_limits;
@@ -60,6 +62,8 @@ class CDownloadThreadManager : public CThreadManager {
     bool noSpace() const { return m_signals.noSpace(); }
     // A worker saw an answer from another package than the tasks name.
     bool packageChanged() const { return m_signals.packageChanged(); }
+    // How the latest request of any worker ended.
+    RequestEnd lastRequestEnd() const { return m_signals.lastRequestEnd(); }
     // Cuts the workers' retry pauses short; any thread may call it.
     void interruptPauses() { m_signals.stop(); }
 

@@ -56,6 +56,8 @@ class CDownloader {
     bool noSpace() const { return m_pool.noSpace(); }
     std::int64_t contentLength() const;
     std::int32_t tasksCount() const;
+    // How the latest request of any worker ended.
+    RequestEnd lastRequestEnd() const { return m_pool.lastRequestEnd(); }
 
   private:
     void downloaderThread();

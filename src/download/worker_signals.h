@@ -1,13 +1,15 @@
 // What the download workers of one pool share besides the output file: the
 // stop that cuts their retry pauses short, the news that the server ignores
-// ranges or serves another package, and that the disk is full. Safe to use
-// from any thread.
+// ranges or serves another package, that the disk is full, and how the latest
+// request ended. Safe to use from any thread.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+
+#include "download/request_end.h"
 
 class WorkerSignals {
   public:
@@ -25,6 +27,9 @@ class WorkerSignals {
     void reportPackageChanged() { m_packageChanged.store(true); }
     bool packageChanged() const { return m_packageChanged.load(); }
 
+    void noteRequestEnd(RequestEnd end) { m_lastEnd.store(end); }
+    RequestEnd lastRequestEnd() const { return m_lastEnd.load(); }
+
   private:
     std::mutex m_mutex;
     std::condition_variable m_stopped;
@@ -32,6 +37,7 @@ class WorkerSignals {
     std::atomic<bool> m_rangesIgnored{false};
     std::atomic<bool> m_noSpace{false};
     std::atomic<bool> m_packageChanged{false};
+    std::atomic<RequestEnd> m_lastEnd{RequestEnd::None};
 };
 
 // The pause after the n-th request in a row that brought no byte (n >= 1):

@@ -118,6 +118,7 @@ TEST_F(MessageBoxes, ANetworkCauseAddsItsLine) {
         {NetworkCause::WebPage, 0, "",
          "The network answered with a web page instead of the package (a sign-in page, "
          "perhaps)."},
+        {NetworkCause::ShortAnswer, 0, "", "The server sent less than it announced."},
     };
     const app::WindowServices services = harness.services();
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <regex>
+#include <sstream>
 
 #include "support/file_text.h"
 #include "support/temp_dir.h"
@@ -59,6 +60,43 @@ TEST(Logging, CrashHandlerWritesTheSignalToTheLog) {
     EXPECT_NE(log.find("CRASH HANDLED; Application has crashed due to [SIGINT] signal"),
               std::string::npos)
         << log;
+}
+
+// A storm of two alternating lines, as a server that answers short each
+// time makes them: the first copies keep their exact text, the rest come
+// as counts, the count left at the end is told, and the file stays small.
+TEST(Logging, AStormOfRepeatedLinesIsCountedNotWritten) {
+    testsupport::TempDir dir;
+    const auto file = dir / "storm.log";
+    base::initLogging();
+    ASSERT_TRUE(base::configureLogFile(file.string(), false));
+    constexpr int kCopies = 100000;
+    for (int i = 0; i < kCopies; ++i) {
+        LOG(INFO) << " Request Range: (1, 20971520) 0-20971520";
+        LOG(INFO) << " 服务器返回文件大小非法";
+    }
+    LOG(INFO) << " Download Stopped";
+    base::flushLog();
+
+    const std::string text = testsupport::fileText(file);
+    EXPECT_LT(text.size(), 20000u);
+    const auto count = [&text](const std::string& part) {
+        std::size_t n = 0;
+        for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count(")  Request Range: (1, 20971520) 0-20971520\n"), 3u);
+    EXPECT_EQ(count(")  服务器返回文件大小非法\n"), 3u);
+    EXPECT_EQ(count(" ... repeated 65536 times so far: Request Range: (1, 20971520) 0-20971520\n"),
+              1u);
+    EXPECT_EQ(count(" ... repeated 100000 times in all: 服务器返回文件大小非法\n"), 1u);
+    EXPECT_EQ(count(" Download Stopped\n"), 1u);
+    // Every line keeps the program's format.
+    const std::regex start(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2},\d{3}--\[Thread\]\(\d+\) )");
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);)
+        EXPECT_TRUE(std::regex_search(line, start)) << line;
+    base::initLogging();
 }
 
 }  // namespace

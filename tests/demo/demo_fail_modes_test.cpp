@@ -21,6 +21,7 @@ TEST(DemoFailModes, ParsesTheWordsOfTheCommandLine) {
     EXPECT_EQ(demo::parseFailMode("stall"), demo::FailMode::Stall);
     EXPECT_EQ(demo::parseFailMode("close"), demo::FailMode::CloseEarly);
     EXPECT_EQ(demo::parseFailMode("stallfiles"), demo::FailMode::StallFiles);
+    EXPECT_EQ(demo::parseFailMode("shortfiles"), demo::FailMode::ShortFiles);
     EXPECT_EQ(demo::parseFailMode("Stall"), std::nullopt);
     EXPECT_EQ(demo::parseFailMode(""), std::nullopt);
 }
@@ -100,6 +101,36 @@ TEST(DemoFailModes, CloseEarlyCutsTheAnnouncedBody) {
         EXPECT_FALSE(received.empty()) << target;
     }
     EXPECT_EQ(services.requests().size(), 3u);
+}
+
+// A misconfigured cache: package files come whole whatever range is asked,
+// with their full length announced and a tenth sent; other answers are whole.
+TEST(DemoFailModes, ShortFilesIgnoreRangesAndSendATenth) {
+    testsupport::TempDir dir;
+    dir.write("files/package.bin", std::string(100000, 'p'));
+    demo::Options options = failing(demo::FailMode::ShortFiles);
+    options.filesDir = dir / "files";
+    demo::DemoServices services(options);
+    ASSERT_TRUE(services.start());
+    auto client = demotest::clientFor(services);
+
+    std::string received;
+    auto result = client.Get(
+        "/package.bin", {{"Range", "bytes=500-999"}},
+        [&](const httplib::Response& response) {
+            EXPECT_EQ(response.status, 200);
+            EXPECT_EQ(response.get_header_value("Content-Length"), "100000");
+            return true;
+        },
+        [&](const char* data, size_t length) {
+            received.append(data, length);
+            return true;
+        });
+    EXPECT_FALSE(result);
+    EXPECT_EQ(received.size(), 10000u);
+    auto other = client.Get("/QueryUser");
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->body, "20231");
 }
 
 }  // namespace

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 
+#include "base/network_journal.h"
 #include "download/download_impl.h"
 #include "engine_test_support.h"
 #include "support/md5_hex.h"
@@ -114,6 +117,49 @@ TEST_F(SuperDownload, StopRules) {
             EXPECT_FALSE(std::filesystem::exists(file + ".xml"));
         }
     }
+}
+
+// A server that announces the whole package but sends a tenth of it and
+// ignores ranges (a misconfigured cache): every short answer is paced like
+// an error, none counts as progress, and the download ends on its own with
+// that cause after a bounded number of requests.
+TEST_F(SuperDownload, AServerSendingLessThanItAnnouncesEndsWithThatCause) {
+    using namespace std::chrono_literals;
+    // Ten 1 MiB segments plus the whole-file stream with its pauses; without
+    // pauses a loopback server takes hundreds a second.
+    constexpr std::size_t kMostRequests = 30;
+    // Paced, so that each tenth takes a while to come and the monitor sees
+    // the stream fall back and climb again.
+    constexpr std::uint64_t kRate = 10'000'000;
+    PayloadServer paced(kRate);
+    ASSERT_TRUE(paced.started);
+    const std::string url = paced.publish("package.exe", randomBytes(20 * 1048576));
+    paced.services.setFailMode(demo::FailMode::ShortFiles);
+    // Pauses in the program's proportion to the stall limit (8 s at most
+    // against 30 s): the pauses alone never end the download.
+    recorder.environment.limits.firstRetryPause = 50ms;
+    recorder.environment.limits.longestRetryPause = 400ms;
+    auto journal = std::make_shared<base::NetworkJournal>();
+    recorder.environment.limits.proxies.journal = journal;
+    // Only a safety limit (the bound): a download that never ends
+    // is cut as if the network went away.
+    const auto giveUp = std::chrono::steady_clock::now() + 90s;
+    recorder.environment.networkAlive = [giveUp] {
+        return std::chrono::steady_clock::now() < giveUp;
+    };
+    EXPECT_EQ(CDownLoadImpl::SuperDownloadFile(url, target(), recorder.environment),
+              DownloadResult::ShortAnswers);
+    EXPECT_EQ(journal->lastFailure().cause, base::NetworkCause::ShortAnswer);
+    std::size_t gets = 0;
+    bool wholeFileAsked = false;
+    for (const auto& request : paced.services.requests()) {
+        if (request.method != "GET") continue;
+        ++gets;
+        wholeFileAsked = wholeFileAsked || request.range.empty();
+    }
+    EXPECT_TRUE(wholeFileAsked) << "the server ignores ranges: one stream for the whole file";
+    EXPECT_LE(gets, kMostRequests);
+    EXPECT_LT(progress.last.load(), progress.lastTotal.load());
 }
 
 TEST_F(SuperDownload, FailsToStartWithoutLengthOrFile) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <random>
 #include <string>
@@ -41,13 +42,17 @@ struct RecordingEnvironment : testsupport::EventRecorder {
     DownloadEnvironment environment;
 };
 
-// Demo services serving files from a temp folder.
+// Demo services serving files from a temp folder, each answer paced at
+// rate bytes per second (0: unpaced).
 struct PayloadServer {
-    PayloadServer() : services(options()) { started = services.start(); }
+    explicit PayloadServer(std::uint64_t rate = 0) : services(options(rate)) {
+        started = services.start();
+    }
 
-    demo::Options options() {
+    demo::Options options(std::uint64_t rate) {
         demo::Options o;
         o.filesDir = files.path();
+        o.rateBytesPerSecond = rate;
         return o;
     }
     std::string publish(const std::string& name, const std::string& bytes) {

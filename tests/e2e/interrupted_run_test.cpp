@@ -1,7 +1,8 @@
 // Downloads that are interrupted as users meet it, on an X display with real
-// clicks: the network lost mid-download and Try again, Setup killed and
-// started again, and the window closed during a run. The package is served
-// paced, so that each interruption comes mid-download.
+// clicks: the network lost mid-download and Try again, a server that sends
+// less than it announces, Setup killed and started again, and the window
+// closed during a run. The package is served paced where an interruption
+// must come mid-download.
 #include <gmock/gmock.h>
 #include <signal.h>
 
@@ -99,6 +100,34 @@ TEST_F(InterruptedRun, ALostNetworkEndsInTheStallBoxAndTryAgainFetchesOnlyWhatIs
     const std::size_t before = site->requestCount();
     ASSERT_TRUE(user->pressTryAgain());
     expectResumedToTheEnd(saved, before);
+}
+
+// A misconfigured cache announces the whole package, sends a tenth of it
+// and ignores ranges: instead of a storm of requests, the run ends in the
+// download-failure box naming the cause, and the log stays small.
+TEST_F(InterruptedRun, AServerSendingLessThanItAnnouncesEndsInTheFailureBoxWithItsCause) {
+    // The bounds of the fault's report, used as safety limits only.
+    constexpr auto kBoxLimit = 90s;
+    constexpr std::size_t kMostPackageRequests = 200;
+    constexpr std::uintmax_t kMostLogBytes = 1 << 20;
+    ASSERT_TRUE(serve());
+    site->services().setFailMode(demo::FailMode::ShortFiles);
+    ASSERT_TRUE(startSetup());
+    ASSERT_TRUE(user->installInto(installFolder()));
+
+    const auto box = user->waitForBox(kBoxLimit);
+    ASSERT_TRUE(box) << "no download-failure box";
+    user->shot("short-answers-box");
+    ASSERT_TRUE(site->waitForEvent("DownloaderFailed", kStepLimit));
+    EXPECT_THAT(site->events(), testing::Contains("DownloaderInfo00|DownloaderFailed|-7"));
+    EXPECT_LE(site->packageRanges().size(), kMostPackageRequests);
+    EXPECT_THAT(fileText(user->setupLog()),
+                testing::HasSubstr(" Download failed: the server sent less than it announced"));
+    EXPECT_LE(fs::file_size(user->setupLog()), kMostLogBytes);
+    ASSERT_TRUE(user->answerBox(*box, skin::kBoxOnlyButton));
+    std::this_thread::sleep_for(1s);
+    user->shot("failure-page");
+    EXPECT_TRUE(user->process().running()) << "Setup stays for Try again";
 }
 
 TEST_F(InterruptedRun, ASetupKilledMidDownloadResumesInTheNextOne) {

@@ -210,6 +210,20 @@ TEST_F(InstallRunTest, AFailedDownloadsBoxNamesTheCauseTheNetworkGave) {
     EXPECT_TRUE(log.has(" Download failed: the proxy asks to sign in"));
 }
 
+// A server that keeps sending less than it announces would do so on every
+// attempt: the first one ends the run, naming that cause.
+TEST_F(InstallRunTest, AServerSendingLessThanItAnnouncesEndsTheRunAtOnceWithThatCause) {
+    f.downloadResults = {DownloadResult::ShortAnswers, DownloadResult::Complete};
+    f.networkFailure = {base::NetworkCause::ShortAnswer, 0, ""};
+    testsupport::LogLines log;
+    EXPECT_EQ(f.run(), InstallRun::End::DownloadFailed);
+    EXPECT_EQ(f.downloadCalls.size(), 1u);
+    EXPECT_THAT(f.view.steps(), testing::Contains("box 8: the server sent less than it announced"));
+    EXPECT_THAT(f.eventTexts(), testing::Contains("DownloaderInfo00|DownloaderFailed|-7"));
+    EXPECT_EQ(f.events.count("Download", "3.Downloading..."), 1);
+    EXPECT_TRUE(log.has(" Download failed: the server sent less than it announced"));
+}
+
 // No run waits at 0 % on a folder it cannot use: the user hears which
 // folder and why, and may try again.
 TEST_F(InstallRunTest, WithoutAWorkFolderTheRunEndsAtOnceWithTheFolderAndWhy) {
@@ -602,7 +616,7 @@ TEST_F(InstallRunTest, AFullWorkFolderEndsTheRunAtOnceWithTheSpaceBox) {
     EXPECT_EQ(f.run(), InstallRun::End::DownloadFailed);
     EXPECT_EQ(f.downloadCalls.size(), 1u);
     EXPECT_EQ(f.events.count("Download", "3.Downloading..."), 1);
-    EXPECT_THAT(f.eventTexts(), testing::Contains("DownloaderInfo00|DownloaderFailed|-5"));
+    EXPECT_THAT(f.eventTexts(), testing::Contains("DownloaderInfo00|DownloaderFailed|-6"));
     EXPECT_THAT(f.view.steps(),
                 ElementsAre("timer on", "box 11: no space in " + f.workFolder().string(),
                             "failure install_page/retry_btn", "end", "timer off"));

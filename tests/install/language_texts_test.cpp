@@ -93,8 +93,8 @@ TEST(ShippedLanguageFiles, EveryFileHasEveryKeyWithAText) {
         std::size_t keys;
     } groups[] = {
         // message_page: 28 shipped, InstallFailDesText, KeepWaitingText, StopWaitingText.
-        {"install_page", 21}, {"message_page", 31}, {"accessibility", 5},   {"proxy_sign_in", 6},
-        {"network_cause", 9}, {"folder_cause", 9},  {"installer_cause", 6},
+        {"install_page", 21},  {"message_page", 31}, {"accessibility", 5},   {"proxy_sign_in", 6},
+        {"network_cause", 10}, {"folder_cause", 9},  {"installer_cause", 6},
     };
     for (const auto& group : groups) {
         const auto english = install::languageGroup(*package, 0, group.group);
@@ -190,6 +190,7 @@ TEST(ShippedLanguageFiles, EveryValueTakingTextHoldsItsOneConversion) {
         {"network_cause", "NoAnswerText", nullptr},
         {"network_cause", "NoNetworkText", nullptr},
         {"network_cause", "WebPageText", nullptr},
+        {"network_cause", "ShortAnswerText", nullptr},
         {"folder_cause", "FolderOwnerText", withFolder},
         {"folder_cause", "FolderOpenText", withFolder},
         {"folder_cause", "FolderNoProgramsText", withFolder},
