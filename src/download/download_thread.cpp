@@ -98,7 +98,6 @@ int CDownloadThreadManager::createThreads(int n) {
             m_file = std::fopen(m_localPath.c_str(), "rb+");
         } else {
             m_file = std::fopen(m_localPath.c_str(), "wb+");
-            m_madeFile = m_file != nullptr;
         }
     }
     if (m_file == nullptr) return 0;
@@ -108,12 +107,6 @@ int CDownloadThreadManager::createThreads(int n) {
         addIdleThread(std::move(thread));
     }
     return n;
-}
-
-void CDownloadThreadManager::removeFileItMade() {
-    // The open handle stays valid until the pool closes it; nothing writes to it.
-    if (m_madeFile) ::unlink(m_localPath.c_str());
-    m_madeFile = false;
 }
 
 void CDownloadThreadManager::cutFileTo(std::int64_t length) {

@@ -47,9 +47,6 @@ class CDownloadThreadManager : public CThreadManager {
     // downloadFileMutex(), so that positions read under the same lock are
     // backed by bytes on the disk.
     bool flushToDiskLocked();
-    // Removes the output file when createThreads made it (rather than
-    // opening an earlier run's); call only while no worker has run.
-    void removeFileItMade();
     // Drops the bytes past length that an older, longer file of the same
     // name left; call while no worker runs.
     void cutFileTo(std::int64_t length);
@@ -72,5 +69,4 @@ class CDownloadThreadManager : public CThreadManager {
     DownloadLimits m_limits;
     WorkerSignals m_signals;
     std::FILE* m_file = nullptr;
-    bool m_madeFile = false;
 };

@@ -47,10 +47,7 @@ CDownloader::~CDownloader() {
 }
 
 errorcode CDownloader::downloadInit(const std::string& eventAction) {
-    if (m_pool.createThreads(m_threadCount) == 0) {
-        m_pool.removeFileItMade();
-        return errorcode::FileOpenFailed;
-    }
+    if (m_pool.createThreads(m_threadCount) == 0) return errorcode::FileOpenFailed;
     const errorcode code = m_tasks.loadDownloadTask(eventAction);
     if (code == errorcode::Success) {
         if (!roomForTheRest()) return errorcode::NoSpace;
@@ -61,8 +58,6 @@ errorcode CDownloader::downloadInit(const std::string& eventAction) {
     }
     LOG(INFO) << " [Error]: "
               << "error to loadDownloadTask";
-    // A download that never started leaves no empty package file behind.
-    m_pool.removeFileItMade();
     return code;
 }
 

@@ -6,10 +6,6 @@ namespace {
 
 constexpr std::string_view kWeakMark = "W/";
 
-bool equalNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && response_headers::startsWithNoCase(a, b);
-}
-
 // "name a -> b", with "none" for an empty side.
 std::string describeChange(std::string_view name, std::string_view before, std::string_view after) {
     const auto shown = [](std::string_view text) {
@@ -18,24 +14,10 @@ std::string describeChange(std::string_view name, std::string_view before, std::
     return std::string(name) + " " + shown(before) + " -> " + shown(after);
 }
 
-// The header text of the last response: from its status line on.
-std::string_view lastResponse(std::string_view headers) {
-    std::size_t start = 0;
-    std::size_t lineStart = 0;
-    while (lineStart < headers.size()) {
-        const std::size_t end = headers.find('\n', lineStart);
-        const std::string_view line = headers.substr(lineStart, end - lineStart);
-        if (response_headers::statusOfLine(line) != 0) start = lineStart;
-        if (end == std::string_view::npos) break;
-        lineStart = end + 1;
-    }
-    return headers.substr(start);
-}
-
 }  // namespace
 
 ServerValidators validatorsOf(std::string_view headers) {
-    const std::string_view last = lastResponse(headers);
+    const std::string_view last = response_headers::finalResponse(headers);
     ServerValidators validators;
     if (const auto etag = response_headers::firstValue(last, "ETag")) validators.etag = *etag;
     if (const auto date = response_headers::firstValue(last, "Last-Modified"))
@@ -60,7 +42,7 @@ std::optional<std::string> packageChange(const PackageIdentity& recorded,
                                          const AnnouncedPackage& announced,
                                          const ServerValidators* answered) {
     const AnnouncedPackage& before = recorded.announced;
-    if (!announced.md5.empty() && !equalNoCase(before.md5, announced.md5))
+    if (!announced.md5.empty() && !response_headers::equalsNoCase(before.md5, announced.md5))
         return describeChange("announced MD5", before.md5, announced.md5);
     if (announced.size > 0 && before.size != announced.size)
         return describeChange("announced size", before.size > 0 ? std::to_string(before.size) : "",

@@ -31,6 +31,10 @@ bool startsWithNoCase(std::string_view text, std::string_view prefix) {
            });
 }
 
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && startsWithNoCase(a, b);
+}
+
 std::string_view trimmed(std::string_view text) {
     const auto first = text.find_first_not_of(" \t");
     if (first == std::string_view::npos) return {};
@@ -101,10 +105,7 @@ std::string_view finalResponse(std::string_view text) {
 
 bool isWebPageType(std::string_view contentType) {
     const std::string_view mediaType = trimmed(contentType.substr(0, contentType.find(';')));
-    const auto named = [mediaType](std::string_view type) {
-        return mediaType.size() == type.size() && startsWithNoCase(mediaType, type);
-    };
-    return named("text/html") || named("application/xhtml+xml");
+    return equalsNoCase(mediaType, "text/html") || equalsNoCase(mediaType, "application/xhtml+xml");
 }
 
 }  // namespace response_headers

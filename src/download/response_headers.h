@@ -13,6 +13,8 @@
 namespace response_headers {
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix);
+// Whether a and b are the same text but for letter case.
+bool equalsNoCase(std::string_view a, std::string_view b);
 // text without leading blanks and tabs, and without trailing blanks, tabs, CR and LF.
 std::string_view trimmed(std::string_view text);
 // The status of a status line ("HTTP/1.1 206 Partial Content", "HTTP/2 206");

@@ -167,13 +167,10 @@ DownloadResult InstallRun::download(const std::string& chosen, const std::string
         }
         // Another attempt would only fill the disk again.
         if (result == DownloadResult::NoSpace) break;
+        LOG(INFO) << " The Retry Frequency is: " << attempt - 1;
         // A server that keeps sending less than it announces does so on the
         // next attempt too: the user hears of it now and may try again later.
-        if (attempt == kDownloadAttempts || result == DownloadResult::ShortAnswers) {
-            LOG(INFO) << " The Retry Frequency is: " << attempt - 1;
-            break;
-        }
-        LOG(INFO) << " The Retry Frequency is: " << attempt - 1;
+        if (attempt == kDownloadAttempts || result == DownloadResult::ShortAnswers) break;
         report("Download", "3.Downloading...", "AutoRetry");
     }
     if (result == DownloadResult::CdnOverused) {

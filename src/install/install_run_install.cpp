@@ -65,7 +65,7 @@ InstallRun::End InstallRun::verifyAndInstall(const Paths& paths,
             m_services.postFailureReport);
     }
     if (!signaturePassed) {
-        report("DownloaderInfo00", "DownloaderFailed", "-5");
+        report("DownloaderInfo00", "DownloaderFailed", std::to_string(kSignatureFailedCode));
         askAboutPackage(MessageKind::VerificationFailed, paths.package);
         showFailure();
         m_view.EndRun();

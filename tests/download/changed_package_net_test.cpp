@@ -157,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChangedBetweenRuns,
                                                          true, "/mirror/pkg.bin"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ChangedPackage, AnAnswerOfAnotherPackageIsNeverWrittenAndTheNextDownloadStartsOver) {
+TEST_F(ChangedPackage, AnAnswerOfAnotherPackageIsNeverWrittenAndTheNextDownloadTakesTheNewOne) {
     const std::int64_t size = 3 * kMiB + 9;
     const std::string older = randomBytes(size, 21);
     const std::string newer = randomBytes(size, 22);
@@ -174,13 +174,16 @@ TEST_F(ChangedPackage, AnAnswerOfAnotherPackageIsNeverWrittenAndTheNextDownloadS
         EXPECT_EQ(request.status, 200) << request.range;
         EXPECT_NE(request.ifRange, "-") << request.range;
     }
-    EXPECT_EQ(testsupport::fileText(target).find_first_not_of('\0'), std::string::npos);
+    // The file got no byte, so the failed run left neither it nor its resume file.
+    EXPECT_FALSE(fs::exists(target));
+    EXPECT_FALSE(fs::exists(target + ".xml"));
 
-    // Once the probe sees the new package too, the next download starts over with it.
+    // Once the probe sees the new package too, the next download fetches it
+    // from its start, with nothing of the old one to drop.
     serve("probed/pkg.bin", newer, std::chrono::hours(1));
     EXPECT_EQ(download("/split/pkg.bin"), DownloadResult::Complete);
     EXPECT_EQ(testsupport::md5Hex(testsupport::fileText(target)), testsupport::md5Hex(newer));
-    EXPECT_EQ(log.count(kStartsOver), 1);
+    EXPECT_FALSE(log.has(kStartsOver));
 }
 
 }  // namespace
