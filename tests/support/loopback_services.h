@@ -1,0 +1,21 @@
+// Every service address of the settings on one loopback origin, so that no
+// test lets the program or the statistics library reach the real services.
+#pragma once
+
+#include <string>
+
+#include "base/settings.h"
+
+namespace testsupport {
+
+// settings with the user-log, web site, geolocation, analytics and
+// exception-report addresses all below origin.
+base::Settings servicesAt(base::Settings settings, const std::string& origin);
+
+// Points the settings in force, and the same-named environment variables that
+// programs started by the test inherit, at a loopback port that refuses every
+// connection for the rest of the process. A variable the caller has set
+// already is kept. Test mains call this before any test runs.
+void keepServicesOnLoopback();
+
+}  // namespace testsupport
