@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "base/settings_defaults.h"
 #include "support/dead_ends.h"
 
 namespace testsupport {
@@ -35,14 +36,12 @@ void keepServicesOnLoopback() {
     // Never released: the port stays refused, and no server takes it over.
     static const auto* deadEnd = new ClosedPort;
     const base::Settings dead = servicesAt(base::Settings{}, deadEnd->address());
-    // The environment decides for this process too, also in builds whose
-    // program ignores it.
-    base::Settings inForce = base::settings();
-    for (const auto& variable : kServiceVariables) {
+    for (const auto& variable : kServiceVariables)
         setenv(variable.name, (dead.*variable.field).c_str(), 0);
-        inForce.*variable.field = std::getenv(variable.name);
-    }
-    base::overrideSettings(inForce);
+    // Where the environment counts, the settings are left to be read from it
+    // on first use, after a test's own variables; elsewhere they are set here.
+    if (!base::defaults::kAllowEnvironmentOverrides)
+        base::overrideSettings(servicesAt(base::settings(), deadEnd->address()));
 }
 
 }  // namespace testsupport

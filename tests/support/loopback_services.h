@@ -12,10 +12,11 @@ namespace testsupport {
 // exception-report addresses all below origin.
 base::Settings servicesAt(base::Settings settings, const std::string& origin);
 
-// Points the settings in force, and the same-named environment variables that
-// programs started by the test inherit, at a loopback port that refuses every
-// connection for the rest of the process. A variable the caller has set
-// already is kept. Test mains call this before any test runs.
+// Points the service variables of the environment, which the settings and
+// the programs a test starts read, at a loopback port that refuses every
+// connection for the rest of the process; a variable set already is kept.
+// Builds that ignore the environment get the settings in force set instead.
+// Test mains call this before any test runs.
 void keepServicesOnLoopback();
 
 }  // namespace testsupport
