@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -49,6 +52,24 @@ TEST(Settings, UnsetVariablesKeepBuiltInValues) {
     EXPECT_EQ(builtIn.tlsExtraCa, "");
     // The user's own lock folder unless a build says otherwise.
     EXPECT_EQ(builtIn.lockDir, "");
+}
+
+// The test mains keep every service on loopback, for this program and the
+// programs it starts: a built-in address here would reach the real services.
+TEST(Settings, EveryServiceOfATestRunIsOnLoopback) {
+    const auto s = base::settings();
+    const std::pair<const char*, std::string> services[] = {
+        {"QH_USERLOG_ORIGIN", s.userLogOrigin}, {"QH_WEBSITE_ORIGIN", s.websiteOrigin},
+        {"QH_GEO_URL", s.geoUrl},               {"QH_COLLECT_URL", s.collectUrl},
+        {"QH_EXCEPTION_URL", s.exceptionUrl},
+    };
+    for (const auto& [variable, address] : services) {
+        EXPECT_EQ(address.rfind("http://127.0.0.1:", 0), 0u) << variable << ": " << address;
+        const char* inherited = std::getenv(variable);
+        ASSERT_NE(inherited, nullptr) << variable;
+        EXPECT_EQ(std::string(inherited).rfind("http://127.0.0.1:", 0), 0u)
+            << variable << ": " << inherited;
+    }
 }
 
 TEST(Settings, OverrideReplacesTheSettingsInForce) {

@@ -4,8 +4,11 @@
 #include <QApplication>
 #include <cstdlib>
 
+#include "support/loopback_services.h"
+
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    testsupport::keepServicesOnLoopback();
     QApplication app(argc, argv);
     // Closing a test's last window would post a quit that ends every later
     // modal loop at once.
