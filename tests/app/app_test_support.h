@@ -91,6 +91,10 @@ struct Harness {
         const auto userStore = dir / "user.db";
         run.userStore = [userStore] { return platform::Registry(userStore); };
         run.openWebAddress = [this](const std::string& url) { openedAddresses.push_back(url); };
+        // The user's own lock folder is shared by every test process that
+        // runs at the same time; each window keeps its installers' lock here.
+        run.lockFolder = dir / "locks";
+        std::filesystem::create_directories(run.lockFolder);
         if (adjustRun) adjustRun(run);
         s.session.setProductInfo = [this](std::int32_t site, const std::string& name,
                                           const std::string& url) {
