@@ -10,16 +10,13 @@
 #include <string>
 
 #include "app/finished_block.h"
+#include "app/main_window_size.h"
 #include "app/running_page.h"
 #include "app/settings_page.h"
 #include "app/window_services.h"
 #include "install/install_view.h"
 #include "install/setup_session.h"
 #include "skin/toolkit/skin_window.h"
-
-inline constexpr int kWindowWidth = 650;
-inline constexpr int kCompactHeight = 360;
-inline constexpr int kFullHeight = 560;
 
 // The window is the view of the runs its session starts: each of the
 // InstallView calls may come from the run's thread and is applied on the UI
@@ -87,8 +84,6 @@ class InstallUIMainWnd : public skin::SkinWindow, public install::InstallView {
     void onInstallClick();
     void onStartAppClick();
     void applyPanelStep(const install::PanelStep& step);
-    // The window's height, kept on its screen as it grows (X11).
-    void SetCompactHeight(bool compact);
     void focusFinishedBlock();
     int BrowseInstallFolder();
     void RequestClose();

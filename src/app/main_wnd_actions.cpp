@@ -72,15 +72,7 @@ void InstallUIMainWnd::onLicenceCheckClick() {
 
 void InstallUIMainWnd::applyPanelStep(const install::PanelStep& step) {
     if (step.reportSettings) report("DownloaderInfo00", "DownloadSetting");
-    SetCompactHeight(step.compact);
-}
-
-// The panels below the top area hide with it, so that neither the keyboard
-// nor a screen reader finds controls outside the window.
-void InstallUIMainWnd::SetCompactHeight(bool compact) {
-    setControlVisible(app::kSettingsControls.panels, !compact);
-    setSkinSize(QSize(kWindowWidth, compact ? kCompactHeight : kFullHeight));
-    update();
+    app::fitMainWindow(*this, step.compact);
 }
 
 // Enter on the settings page presses Install, as long as the button takes

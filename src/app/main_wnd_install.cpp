@@ -27,7 +27,7 @@ int InstallUIMainWnd::StartInstall() {
     m_settings.showFolder(check.installFolder);
     selectTab(app::kFrameControls.pages, app::kRunningPage);
     selectTab(app::kSettingsControls.blocks, app::kFinishedBlock);
-    SetCompactHeight(true);
+    app::fitMainWindow(*this, true);
     centerOver(nullptr);
     m_running.prepareForRun();
     m_finished.prepareForRun(QString::fromStdString(

@@ -94,7 +94,7 @@ void InstallUIMainWnd::EndRun() {
         m_closeQuits = true;
         // Back to the front, at the compact size, where the user can see it.
         showNormal();
-        SetCompactHeight(true);
+        app::fitMainWindow(*this, true);
         centerOver(nullptr);
         focusFinishedBlock();
         if (unseen) NotifyRunEnd();

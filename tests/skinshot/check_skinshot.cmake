@@ -1,5 +1,8 @@
 # Runs skinshot into OUT and checks that it wrote every view of each of
-# the 20 languages.
+# the 20 languages, and that each main-window view has the size the
+# program's sizing code gives it (main-sizes.txt) and the views' order of
+# sizes: the welcome, running and finished pages compact, the panels and
+# Wayland's welcome taller.
 file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${SKINSHOT} ${OUT} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
@@ -10,10 +13,23 @@ list(LENGTH languages language_count)
 if(NOT language_count EQUAL 20)
     message(FATAL_ERROR "expected 20 language folders, found ${language_count}")
 endif()
+
+# The width and height of a PNG, from its IHDR chunk.
+function(png_size picture out_width out_height)
+    file(READ ${picture} header OFFSET 16 LIMIT 8 HEX)
+    string(SUBSTRING ${header} 0 8 width)
+    string(SUBSTRING ${header} 8 8 height)
+    math(EXPR width "0x${width}")
+    math(EXPR height "0x${height}")
+    set(${out_width} ${width} PARENT_SCOPE)
+    set(${out_height} ${height} PARENT_SCOPE)
+endfunction()
+
+set(compact_views main-compact main-running main-running-transition main-finished)
+set(full_views main-settings main-licence main-wayland)
 foreach(language ${languages})
-    foreach(view main-compact main-settings main-licence main-running main-running-transition
-                 main-finished messagebox messagebox-cause signin signin-refused waiting
-                 waiting-frame10)
+    foreach(view ${compact_views} ${full_views} messagebox messagebox-cause signin
+                 signin-refused waiting waiting-frame10)
         if(NOT EXISTS ${language}/${view}.png)
             message(FATAL_ERROR "missing ${language}/${view}.png")
         endif()
@@ -21,5 +37,41 @@ foreach(language ${languages})
         if(size LESS 1000)
             message(FATAL_ERROR "${language}/${view}.png is nearly empty")
         endif()
+    endforeach()
+
+    file(STRINGS ${language}/main-sizes.txt sized_views)
+    list(LENGTH sized_views sized_count)
+    list(LENGTH compact_views compact_count)
+    list(LENGTH full_views full_count)
+    math(EXPR main_count "${compact_count} + ${full_count}")
+    if(NOT sized_count EQUAL main_count)
+        message(FATAL_ERROR "${language}/main-sizes.txt names ${sized_count} views, not ${main_count}")
+    endif()
+    foreach(line ${sized_views})
+        string(REPLACE " " ";" fields "${line}")
+        list(GET fields 0 view)
+        list(GET fields 1 width)
+        list(GET fields 2 height)
+        png_size(${language}/${view}.png shown_width shown_height)
+        if(NOT shown_width EQUAL width OR NOT shown_height EQUAL height)
+            message(FATAL_ERROR "${language}/${view}.png is ${shown_width}x${shown_height}; "
+                                "the program shows it at ${width}x${height}")
+        endif()
+    endforeach()
+
+    png_size(${language}/main-compact.png compact_width compact_height)
+    png_size(${language}/main-settings.png full_width full_height)
+    if(NOT compact_height LESS full_height)
+        message(FATAL_ERROR "${language}: the compact welcome (${compact_height} high) is not "
+                            "shorter than the options (${full_height} high)")
+    endif()
+    foreach(group compact full)
+        foreach(view ${${group}_views})
+            png_size(${language}/${view}.png width height)
+            if(NOT width EQUAL ${group}_width OR NOT height EQUAL ${group}_height)
+                message(FATAL_ERROR "${language}/${view}.png is ${width}x${height}, not the "
+                                    "${group} size ${${group}_width}x${${group}_height}")
+            endif()
+        endforeach()
     endforeach()
 endforeach()

@@ -4,13 +4,16 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QFile>
 #include <cstdio>
 #include <functional>
 #include <memory>
 
 #include "app/alient_wnd.h"
+#include "app/main_window_size.h"
 #include "app/message_box_wnd.h"
 #include "app/proxy_sign_in_wnd.h"
+#include "app/settings_page.h"
 #include "app/slide_animator.h"
 #include "install/slide_rules.h"
 #include "skin/archive/embedded_skin.h"
@@ -118,33 +121,59 @@ bool created(SkinWindow& window, const char* layout) {
 
 using View = std::pair<const char*, std::function<void(SkinWindow&)>>;
 
+// Each view at the size the program gives it, written beside the pictures
+// (in pixels, as grabbed) for the check to compare with them.
+class MainWindowSizes {
+  public:
+    explicit MainWindowSizes(SkinWindow& window) : m_window(window) {}
+
+    void fit(bool compact) {
+        app::fitMainWindow(m_window, compact);
+        m_size = app::mainWindowSize(compact);
+    }
+    void fit(const install::PanelStep& step) { fit(step.compact); }
+    void note(const char* view) {
+        const QSize pixels = m_size * m_window.devicePixelRatio();
+        m_lines += QStringLiteral("%1 %2 %3\n").arg(view).arg(pixels.width()).arg(pixels.height());
+    }
+    bool save(const QString& folder) const {
+        QFile file(folder + "/main-sizes.txt");
+        const QByteArray text = m_lines.toUtf8();
+        if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size()) return true;
+        std::fprintf(stderr, "skinshot: cannot write %s\n", qPrintable(file.fileName()));
+        return false;
+    }
+
+  private:
+    SkinWindow& m_window;
+    QSize m_size;
+    QString m_lines;
+};
+
 bool renderMainWindow(const std::shared_ptr<const skin::SkinPackage>& package,
                       const Language& language, const QString& folder) {
     SkinWindow window(package);
     if (!created(window, "InstallMainWnd.xml")) return false;
     applyLanguage(window, language);
     window.show();
+    MainWindowSizes sizes(window);
+    // The panels as a window that may grow shows them, and as Wayland does.
+    SettingsPage growing(window, install::PanelSpace::Grows);
+    SettingsPage wayland(window, install::PanelSpace::Fixed);
     std::unique_ptr<SlideAnimator> animator;
     const View views[] = {
-        {"main-compact", [](SkinWindow& w) { w.resize(650, 360); }},
-        {"main-settings",
-         [](SkinWindow& w) {
-             w.resize(650, 560);
-             w.selectTab("set_layout", 1);
-         }},
-        {"main-licence",
-         [](SkinWindow& w) {
-             w.resize(650, 560);
-             w.selectTab("set_layout", 0);
-         }},
+        {"main-compact", [&](SkinWindow&) { sizes.fit(growing.showFirstPanel()); }},
+        {"main-settings", [&](SkinWindow&) { sizes.fit(growing.pressSettings()); }},
+        {"main-licence", [&](SkinWindow&) { sizes.fit(growing.clickLicenceLink()); }},
+        {"main-wayland", [&](SkinWindow&) { sizes.fit(wayland.showFirstPanel()); }},
         {"main-running",
          [&](SkinWindow& w) {
-             w.resize(650, 360);
+             w.selectTab("main_tablayout", 1);
+             sizes.fit(true);
              animator = slideshow(w, language);
              w.setControlBackground("image_play", SlideAnimator::pictureOnStrip(0));
              if (auto* dot = w.find<skin::SkinOption>("image_play_option1")) dot->select(true);
              if (auto* bar = w.find<skin::SkinProgress>("install_progress")) bar->setValue(40);
-             w.selectTab("main_tablayout", 1);
          }},
         {"main-running-transition",
          [&](SkinWindow& w) {
@@ -166,9 +195,10 @@ bool renderMainWindow(const std::shared_ptr<const skin::SkinPackage>& package,
     bool saved = true;
     for (const auto& [name, prepare] : views) {
         prepare(window);
+        sizes.note(name);
         saved = save(window, folder, name) && saved;
     }
-    return saved;
+    return sizes.save(folder) && saved;
 }
 
 // A box as the installer builds it.
