@@ -86,7 +86,7 @@ InstallRun::End InstallRun::run() {
     const std::string chosen = chooseAddress();
     makePaths(paths);
     // A record that names no package has nothing to fetch and no file to name.
-    if (paths.package.empty()) return failDownload(DownloadResult::Failed);
+    if (paths.package.empty()) return failDownload(DownloadResult::Failed, paths.package);
     if (paths.installer) {
         // An installer left running by an earlier Setup runs from the
         // package: it is waited for, never downloaded into.
