@@ -7,7 +7,6 @@
 #include <atomic>
 #include <cerrno>
 #include <fstream>
-#include <future>
 #include <thread>
 
 #include "app/install_ui_main_wnd.h"
@@ -201,49 +200,18 @@ TEST_F(MessageBoxes, CancelQuestionNoKeepsGoingAndYesEndsTheProcessAfterReportin
     apptest::click(*window, "closebtn");
 }
 
-// Before a run nothing is installed yet and the close button asks whether to
-// leave; during one it asks whether to cancel the run. The box, its answer
-// and its events are the same.
-TEST_F(MessageBoxes, TheCloseQuestionFitsTheMoment) {
-    std::promise<void> release;
-    std::atomic<bool> downloading = false;
-    harness.adjustRun = [held = release.get_future().share(),
-                         &downloading](install::RunServices& run) {
-        run.download = [held, &downloading](const std::string&, const std::string&,
-                                            const AnnouncedPackage&, IProgressReceiver&,
-                                            platform::PackageDigests&) {
-            downloading = true;
-            held.wait();
-            return DownloadResult::Failed;
-        };
-    };
-    restart();
-    window->setControlText("install_file_path_edit",
-                           QString::fromStdString((harness.dir / "apps").string()));
-    const auto closeAsks = [this] {
-        std::string described;
-        whenBoxShows([&described](MessageBoxWnd& box) {
-            described = box.controlText("msg_describe").toStdString();
-            apptest::click(box, "btn_no");
-        });
-        apptest::click(*window, "closebtn");
-        EXPECT_EQ(harness.takeEvents(),
-                  (std::vector<Event>{{"DownloaderInfo", "CloseDownloadWindow", ""}}));
-        return described;
-    };
-    EXPECT_EQ(closeAsks(), text("CancelNotInstalledDesText"));
-
-    apptest::click(*window, "install_btn");
-    // The run is held in its download until released, whatever goes wrong.
-    EXPECT_EQ(window->selectedTab("main_tablayout"), 1);
-    EXPECT_TRUE(apptest::processUntil([&downloading] { return downloading.load(); }));
-    harness.takeEvents();
-    EXPECT_EQ(closeAsks(), text("CancelDesText"));
-    EXPECT_TRUE(window->session().runActive());
-
-    whenBoxShows([](MessageBoxWnd& box) { apptest::click(box, "btn_yes"); });
-    release.set_value();
-    EXPECT_EQ(window->WaitForRun(), install::InstallRun::End::DownloadFailed);
+// Before a run nothing is installed yet: the close button asks whether to
+// leave, with the cancel question's box, answer and event.
+TEST_F(MessageBoxes, BeforeARunTheCloseQuestionAsksWhetherToLeave) {
+    std::string described;
+    whenBoxShows([&described](MessageBoxWnd& box) {
+        described = box.controlText("msg_describe").toStdString();
+        apptest::click(box, "btn_no");
+    });
+    apptest::click(*window, "closebtn");
+    EXPECT_EQ(described, text("CancelNotInstalledDesText"));
+    EXPECT_EQ(harness.takeEvents(),
+              (std::vector<Event>{{"DownloaderInfo", "CloseDownloadWindow", ""}}));
     EXPECT_EQ(harness.exits, 0);
 }
 
