@@ -5,6 +5,9 @@
 namespace {
 
 constexpr const char* kFailedText = "Install failed, please install again!";
+// The run's background carries the finished tick; a failure goes back to the
+// plain one the settings page opened with.
+constexpr const char* kFailureBackground = "skin/backgroud.png";
 constexpr auto& kControls = app::kFinishedControls;
 
 }  // namespace
@@ -30,6 +33,7 @@ void FinishedBlock::showFailure(const std::string& retryText) {
     m_window.setControlText(kControls.start, QString::fromStdString(retryText));
     m_window.setControlVisible(kControls.start, true);
     m_window.setControlVisible(kControls.shortcutHint, false);
+    m_window.setControlBackground(app::kFrameControls.background, kFailureBackground);
 }
 
 void FinishedBlock::showStartChoice(bool startButton, bool shortcutHint) {

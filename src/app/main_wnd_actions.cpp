@@ -1,6 +1,8 @@
 // What the window does when the user acts on it.
 #include "app/control_names.h"
 #include "app/install_ui_main_wnd.h"
+#include "app/message_box_wnd.h"
+#include "app/message_kinds.h"
 #include "install/path_rules.h"
 #include "skin/toolkit/skin_button.h"
 
@@ -109,7 +111,8 @@ void InstallUIMainWnd::RequestClose() {
         return;
     }
     report("DownloaderInfo", "CloseDownloadWindow");
-    ShowMessageBox(install::MessageKind::CancelQuestion);
+    MessageBoxWnd box(m_services, app::cancelQuestion(m_session.runStarted()), m_language);
+    box.ShowModal(this);
 }
 
 // Alt+F4 and the window manager's close end the program at once, before,

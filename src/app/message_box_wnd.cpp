@@ -28,8 +28,18 @@ MessageBoxWnd::MessageBoxWnd(const app::WindowServices& services, install::Messa
 
 MessageBoxWnd::MessageBoxWnd(const app::WindowServices& services, install::MessageKind kind,
                              int language, QString causeLine)
+    : MessageBoxWnd(services, app::boxContent(kind), kind, language, std::move(causeLine)) {}
+
+MessageBoxWnd::MessageBoxWnd(const app::WindowServices& services, const app::BoxContent& content,
+                             int language)
+    : MessageBoxWnd(services, content, content.kind, language, QString()) {}
+
+MessageBoxWnd::MessageBoxWnd(const app::WindowServices& services,
+                             std::optional<app::BoxContent> content, install::MessageKind kind,
+                             int language, QString causeLine)
     : SkinWindow(services.skin),
       m_services(services),
+      m_content(std::move(content)),
       m_kind(kind),
       m_language(language),
       m_causeLine(std::move(causeLine)) {
@@ -66,19 +76,19 @@ void MessageBoxWnd::initWindow() {
 // the buttons still follow the kind.
 void MessageBoxWnd::fillTexts() {
     app::nameBoxControls(*this, m_language);
-    const std::optional<app::BoxContent> kind = app::boxContent(m_kind);
-    if (!kind) return;
-    setControlBackground(kControls.icon, kind->icon);
+    if (!m_content) return;
+    const app::BoxContent& content = *m_content;
+    setControlBackground(kControls.icon, content.icon);
     setControlVisible(kControls.no, app::hasNoButton(m_kind));
     const auto texts = install::languageGroup(package(), m_language, "message_page");
     if (!texts) return;
     const auto text = [&texts](const char* key) {
         return QString::fromStdString(install::textIn(*texts, key));
     };
-    setControlText(kControls.yes, text(kind->yesKey));
-    setControlText(kControls.no, text(kind->noKey));
-    setControlText(kControls.describe, text(kind->describeKey));
-    setControlText(kControls.question, text(kind->questionKey));
+    setControlText(kControls.yes, text(content.yesKey));
+    setControlText(kControls.no, text(content.noKey));
+    setControlText(kControls.describe, text(content.describeKey));
+    setControlText(kControls.question, text(content.questionKey));
 }
 
 // The box grows to hold the line, in whatever language and at whatever length.

@@ -4,6 +4,9 @@
 // event loop.
 #pragma once
 
+#include <optional>
+
+#include "app/message_kinds.h"
 #include "app/window_services.h"
 #include "base/network_cause.h"
 #include "install/message_kind.h"
@@ -18,6 +21,9 @@ class MessageBoxWnd : public skin::SkinWindow {
     // when empty.
     MessageBoxWnd(const app::WindowServices& services, install::MessageKind kind, int language,
                   QString causeLine);
+    // A box of the content's kind with the content's texts.
+    MessageBoxWnd(const app::WindowServices& services, const app::BoxContent& content,
+                  int language);
 
     // Builds the box from "MessageBox.xml"; false when the skin cannot.
     bool Create();
@@ -32,6 +38,9 @@ class MessageBoxWnd : public skin::SkinWindow {
     bool handleKey(int key) override;
 
   private:
+    MessageBoxWnd(const app::WindowServices& services, std::optional<app::BoxContent> content,
+                  install::MessageKind kind, int language, QString causeLine);
+
     const char* defaultButton() const;
     void fillTexts();
     void showCause();
@@ -40,6 +49,7 @@ class MessageBoxWnd : public skin::SkinWindow {
     void answer(install::BoxAnswer answer);
 
     const app::WindowServices& m_services;
+    const std::optional<app::BoxContent> m_content;
     const install::MessageKind m_kind;
     const int m_language;
     const QString m_causeLine;

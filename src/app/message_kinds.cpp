@@ -9,6 +9,7 @@ using install::MessageKind;
 
 constexpr const char* kHelpIcon = "skin/message_help.png";
 constexpr const char* kWarningIcon = "skin/message_exclamation.png";
+constexpr const char* kNotInstalledKey = "CancelNotInstalledDesText";
 
 constexpr std::array kBoxes{
     BoxContent{MessageKind::CancelQuestion, kHelpIcon, "CancelDesText", "CancelQueText", "YesText",
@@ -39,6 +40,12 @@ std::optional<BoxContent> boxContent(MessageKind kind) {
         if (entry.kind == kind) return entry;
     }
     return std::nullopt;
+}
+
+BoxContent cancelQuestion(bool runStarted) {
+    BoxContent content = *boxContent(MessageKind::CancelQuestion);
+    if (!runStarted) content.describeKey = kNotInstalledKey;
+    return content;
 }
 
 }  // namespace app

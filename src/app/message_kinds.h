@@ -18,6 +18,9 @@ struct BoxContent {
 
 // Nothing for a kind no box is made for.
 std::optional<BoxContent> boxContent(install::MessageKind kind);
+// The close button's question: before any run it asks only whether to leave,
+// since nothing has been installed yet.
+BoxContent cancelQuestion(bool runStarted);
 
 // The boxes that ask a question with two answers: the cancel question, and
 // whether to keep waiting for an installer still running.

@@ -50,6 +50,11 @@ bool hasRoomFor(const std::filesystem::path& folder) {
     return space && space->availableToUser > kRequiredFreeBytes;
 }
 
+bool storesNoFiles(const std::filesystem::path& folder) {
+    const auto space = platform::diskSpace(folder);
+    return space && space->size == 0;
+}
+
 bool isNearlyFull(const std::filesystem::path& folder) {
     const auto space = platform::diskSpace(folder);
     return space && space->availableToUser <= kRequiredFreeBytes;

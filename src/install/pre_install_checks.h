@@ -37,6 +37,8 @@ ProcessState productProcessState(const std::string& processName,
 // The file system of folder (or of its nearest existing ancestor) gives the
 // user more than kRequiredFreeBytes.
 bool hasRoomFor(const std::filesystem::path& folder);
+// Its file system has no size: it stores no files at all (/proc, /sys).
+bool storesNoFiles(const std::filesystem::path& folder);
 // Its file system is known to give the user no more than a run needs
 // (kRequiredFreeBytes): an installer that failed there most likely ran out.
 bool isNearlyFull(const std::filesystem::path& folder);

@@ -94,7 +94,8 @@ class SetupSession {
     void reportInstallPress(bool improvementPlan, int language,
                             const std::string& typedFolder) const;
     // The checks before a run and what they settle, in order: no run going,
-    // the product not running, room on the folder's file system, the folder
+    // the product not running, room on the folder's file system (on one that
+    // stores no files, such as /proc, the folder's own refusal), the folder
     // made, a folder free of renames pending for the next restart (reported
     // when it moves), then the product's service stopped.
     RunCheck prepareRun(const std::string& typedFolder);
@@ -103,6 +104,8 @@ class SetupSession {
     // view gets its calls from the run's thread. False while a run is going.
     bool startRun(InstallView& view, int language, const std::string& installFolder);
     bool runActive() const { return m_runActive; }
+    // A run was started in this session, going or ended. UI thread.
+    bool runStarted() const { return m_runStarted; }
     // Waits for the run's thread; the last run's end, or nothing when no run
     // was started. A run may be waiting for its view: the view's thread
     // calls this only once runActive() is false.
@@ -154,6 +157,7 @@ class SetupSession {
 
     std::thread m_worker;
     std::atomic<bool> m_runActive{false};
+    bool m_runStarted = false;
     std::optional<InstallRun::End> m_lastEnd;  // written by the run's thread before it ends
 };
 

@@ -42,7 +42,15 @@ RunCheck SetupSession::prepareRun(const std::string& typedFolder) {
             break;
     }
     std::string folder = installFolder(typedFolder);
-    if (!hasRoomFor(folder)) return RunCheck{Outcome::NoRoom, folder};
+    if (!hasRoomFor(folder)) {
+        // Where no file can be stored, room is not what stops the folder:
+        // the reason the system gives for it is.
+        const auto refusal = storesNoFiles(folder) ? platform::makeWritableFolder(folder)
+                                                   : platform::FolderRefusal::None;
+        if (refusal != platform::FolderRefusal::None)
+            return RunCheck{Outcome::FolderUnusable, folder, refusal};
+        return RunCheck{Outcome::NoRoom, folder};
+    }
     if (const auto refusal = platform::makeWritableFolder(folder);
         refusal != platform::FolderRefusal::None) {
         return RunCheck{Outcome::FolderUnusable, folder, refusal};
@@ -89,6 +97,7 @@ bool SetupSession::startRun(InstallView& view, int language, const std::string& 
     m_candidates.reset(m_product->downloadUrls);
     keepWorkFolder();
     m_runActive = true;
+    m_runStarted = true;
     m_worker = std::thread([this, &view, input = runInput(language, installFolder)]() mutable {
         InstallRun run(std::move(input), m_services.run, view, m_candidates);
         m_lastEnd = run.run();

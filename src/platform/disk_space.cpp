@@ -9,7 +9,8 @@ namespace {
 
 DiskSpace spaceOf(const struct statvfs& info) {
     return DiskSpace{static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize,
-                     static_cast<std::uint64_t>(info.f_bfree) * info.f_frsize};
+                     static_cast<std::uint64_t>(info.f_bfree) * info.f_frsize,
+                     static_cast<std::uint64_t>(info.f_blocks) * info.f_frsize};
 }
 
 }  // namespace

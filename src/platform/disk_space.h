@@ -10,6 +10,7 @@ namespace platform {
 struct DiskSpace {
     std::uint64_t availableToUser = 0;  // what this user may still write
     std::uint64_t totalFree = 0;        // including blocks kept for root
+    std::uint64_t size = 0;             // none for one that stores no files (/proc, /sys)
 };
 
 // For a folder that does not exist yet, its nearest existing ancestor counts.

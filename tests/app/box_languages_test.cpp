@@ -80,6 +80,19 @@ TEST_P(BoxLanguages, APathErrorBoxWithTheLongestFolderLine) {
     expectTextsWhole(box, {"msg_describe", "msg_cause"});
 }
 
+// The close question is whole in its text before a run and during one.
+TEST_P(BoxLanguages, TheCloseQuestionInBothMoments) {
+    for (const bool runStarted : {false, true}) {
+        SCOPED_TRACE(runStarted ? "during a run" : "before a run");
+        MessageBoxWnd box(services, app::cancelQuestion(runStarted), GetParam());
+        ASSERT_TRUE(box.Create());
+        box.show();
+        apptest::processPending();
+        EXPECT_FALSE(box.controlText("msg_describe").isEmpty());
+        expectTextsWhole(box, {"msg_describe"});
+    }
+}
+
 // The keep-waiting question is whole in its text, and both answers fit their
 // buttons.
 TEST_P(BoxLanguages, TheKeepWaitingQuestionWithItsTwoButtons) {

@@ -72,6 +72,16 @@ TEST_F(InstallActions, AFolderThatCannotBeMadeIsRefused) {
     EXPECT_EQ(window->WaitForRun(), std::nullopt);
 }
 
+// /proc shows no room, yet what stops a folder there is the folder itself.
+TEST_F(InstallActions, AFolderWhereNoFileCanBeStoredIsNamedWithItsReason) {
+    setInstallPath("/proc/quornhaven");
+    std::string cause;
+    EXPECT_EQ(installRefusedWith(&cause), message("PathErrorDesText"));
+    EXPECT_THAT(cause, testing::StartsWith("Setup cannot use the folder /proc/quornhaven/"));
+    EXPECT_EQ(window->selectedTab("main_tablayout"), 0);
+    EXPECT_EQ(window->WaitForRun(), std::nullopt);
+}
+
 // Too little room on the installation folder's disk is named with the folder.
 TEST_F(InstallActions, AFolderWithoutRoomIsNamedOnTheSpaceBox) {
     const testsupport::SmallDisk disk(harness.dir / "small", "100m");

@@ -82,6 +82,11 @@ class InstallFlow : public testing::Test {
         window->WaitForRun();
         apptest::processPending();
     }
+    // The finished page's tick is drawn into the background of a run's end.
+    bool showsFinishedTick() const {
+        return window->control("backgroudlayout")->backgroundImage() ==
+               "skin/backgroud_complete.png";
+    }
     fs::path workPackage() const {
         return fs::canonical(harness.dir / "tmp") / "Brevantio_oskra" /
                "Brevantio_oskra1.0.0.0.exe";
@@ -260,6 +265,7 @@ TEST_F(InstallFlow, TryAgainAfterAFailureRunsAgainAsARetry) {
     pressAndWait("install_btn");
     EXPECT_EQ(boxes, 1);
     EXPECT_EQ(window->WaitForRun(), install::InstallRun::End::DownloadFailed);
+    EXPECT_FALSE(showsFinishedTick());
     EXPECT_EQ(window->controlText("start_app").toStdString(),
               install::languageText(window->package(), "install_page", "retry_btn", 0));
     EXPECT_THAT(downloadEvents(), Contains("8.DownFail|First"));
@@ -271,6 +277,7 @@ TEST_F(InstallFlow, TryAgainAfterAFailureRunsAgainAsARetry) {
     EXPECT_THAT(events, Contains("8-1.ClickTryAgain|First"));
     EXPECT_THAT(events, Contains("3.Downloading...|Retry"));
     EXPECT_THAT(events, Contains("6.ProgramFinsh|Retry"));
+    EXPECT_TRUE(showsFinishedTick());
     EXPECT_EQ(window->controlText("start_app").toStdString(),
               install::languageText(window->package(), "install_page", "start_app", 0));
 }

@@ -200,6 +200,21 @@ TEST_F(MessageBoxes, CancelQuestionNoKeepsGoingAndYesEndsTheProcessAfterReportin
     apptest::click(*window, "closebtn");
 }
 
+// Before a run nothing is installed yet: the close button asks whether to
+// leave, with the cancel question's box, answer and event.
+TEST_F(MessageBoxes, BeforeARunTheCloseQuestionAsksWhetherToLeave) {
+    std::string described;
+    whenBoxShows([&described](MessageBoxWnd& box) {
+        described = box.controlText("msg_describe").toStdString();
+        apptest::click(box, "btn_no");
+    });
+    apptest::click(*window, "closebtn");
+    EXPECT_EQ(described, text("CancelNotInstalledDesText"));
+    EXPECT_EQ(harness.takeEvents(),
+              (std::vector<Event>{{"DownloaderInfo", "CloseDownloadWindow", ""}}));
+    EXPECT_EQ(harness.exits, 0);
+}
+
 // A box answers the keyboard: it opens with the focus on its safe answer,
 // Enter presses the focused button (the box's safe answer when none has
 // the focus), Tab moves between the buttons, Escape answers as the close

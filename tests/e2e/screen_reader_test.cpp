@@ -31,8 +31,9 @@ const std::string kOptions = "Custom install";
 const std::string kLicence = "I accept the Licence Agreement";
 const std::string kFolder = "Install to";
 const std::string kProgress = "Installation progress";
+// Asked before any run: nothing is installed yet.
 const std::string kCancelQuestion =
-    "The installation is still in progress. Are you sure you want to cancel it and exit? "
+    "Quornhaven Oskra has not been installed yet. Do you want to exit the installer? "
     "Do you really want to exit the installer?";
 
 std::string trimmed(const std::string& text) {

@@ -92,8 +92,9 @@ TEST(ShippedLanguageFiles, EveryFileHasEveryKeyWithAText) {
         const char* group;
         std::size_t keys;
     } groups[] = {
-        // message_page: 28 shipped, InstallFailDesText, KeepWaitingText, StopWaitingText.
-        {"install_page", 21},  {"message_page", 31}, {"accessibility", 5},   {"proxy_sign_in", 6},
+        // message_page: 28 shipped, InstallFailDesText, KeepWaitingText, StopWaitingText,
+        // CancelNotInstalledDesText.
+        {"install_page", 21},  {"message_page", 32}, {"accessibility", 5},   {"proxy_sign_in", 6},
         {"network_cause", 10}, {"folder_cause", 9},  {"installer_cause", 6},
     };
     for (const auto& group : groups) {

@@ -400,6 +400,19 @@ TEST(SetupSessionChecks, TooLittleSpaceIsRefusedBeforeTheFolderIsMade) {
     umount2(small.c_str(), MNT_DETACH);
 }
 
+// /proc stores no files and shows no room: the folder is refused for what
+// the system says of it, never for space.
+TEST(SetupSessionChecks, AFolderWhereNoFileCanBeStoredIsRefusedForItsOwnReason) {
+    SessionFixture f;
+    auto& session = f.open();
+    const RunCheck check = session.prepareRun("/proc/quornhaven");
+    EXPECT_EQ(check.outcome, RunCheck::Outcome::FolderUnusable);
+    EXPECT_EQ(check.box(), install::MessageKind::PathError);
+    EXPECT_NE(check.refusal, platform::FolderRefusal::None);
+    EXPECT_EQ(check.installFolder, session.installFolder("/proc/quornhaven"));
+    EXPECT_FALSE(fs::exists("/proc/quornhaven"));
+}
+
 TEST(SetupSessionChecks, PendingRenamesMoveTheRunToANumberedFolder) {
     SessionFixture f;
     auto& session = f.open();
