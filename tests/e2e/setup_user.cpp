@@ -92,7 +92,8 @@ bool SetupUser::waitForMainWindow() {
         m_mainWindow = m_wayland->outputWindow();
     } else {
         // Boxes share the title; the main window is the one of its width.
-        const auto window = waitForSecondWindow(kWindowAppears, {skin::kWidth, skin::kCompactHeight});
+        const auto window =
+            waitForSecondWindow(kWindowAppears, {skin::kWidth, skin::kCompactHeight});
         if (!window) return false;
         m_mainWindow = *window;
     }
@@ -163,13 +164,14 @@ std::vector<std::string> SetupUser::titledWindows() const {
 }
 
 std::optional<std::string> SetupUser::waitForSecondWindow(std::chrono::milliseconds limit,
-                                                          Size size) const {
+                                                          Size size, Height height) const {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     do {
         for (const std::string& window : titledWindows()) {
             const auto rect = m_desktop.geometry(window);
-            if (window != m_mainWindow && rect && rect->width == size.width &&
-                rect->height == size.height) {
+            const bool heightFits = height == Height::Exact ? rect && rect->height == size.height
+                                                            : rect && rect->height >= size.height;
+            if (window != m_mainWindow && rect && rect->width == size.width && heightFits) {
                 std::this_thread::sleep_for(kSettle);
                 return window;
             }
@@ -180,7 +182,7 @@ std::optional<std::string> SetupUser::waitForSecondWindow(std::chrono::milliseco
 }
 
 std::optional<std::string> SetupUser::waitForBox(std::chrono::milliseconds limit) const {
-    return waitForSecondWindow(limit, skin::kBoxSize);
+    return waitForSecondWindow(limit, skin::kBoxSize, Height::AtLeast);
 }
 
 std::optional<std::string> SetupUser::waitForSignInBox(std::chrono::milliseconds limit) const {

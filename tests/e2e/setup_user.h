@@ -110,9 +110,12 @@ class SetupUser {
     bool waitForWaylandWindow() const;
     // A click at a point of the main window, where it is on the display.
     bool click(Point inWindow) const;
+    // How a window's height may differ from the one asked for: a box grows
+    // to hold a long cause line.
+    enum class Height { Exact, AtLeast };
     // A window of Setup's of that size besides the main window.
-    std::optional<std::string> waitForSecondWindow(std::chrono::milliseconds limit,
-                                                   Size size) const;
+    std::optional<std::string> waitForSecondWindow(std::chrono::milliseconds limit, Size size,
+                                                   Height height = Height::Exact) const;
     std::vector<std::string> titledWindows() const;
     bool boxGone(const std::string& box) const;
 
