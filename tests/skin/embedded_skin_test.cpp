@@ -149,9 +149,10 @@ TEST(EmbeddedSkin, EveryLanguageFileHasBothTextGroups) {
         const auto document = skin::loadLayout(*package, file, error);
         ASSERT_TRUE(document) << error;
         EXPECT_EQ(labelsIn(*document, "install_page"), 21u);
-        // The shipped 28, "InstallFailDesText" for an installer that fails and
-        // the two answers to whether to keep waiting for it.
-        EXPECT_EQ(labelsIn(*document, "message_page"), 31u);
+        // The shipped 28, "InstallFailDesText" for an installer that fails,
+        // the two answers to whether to keep waiting for it and the close
+        // question before any run.
+        EXPECT_EQ(labelsIn(*document, "message_page"), 32u);
     }
 }
 
