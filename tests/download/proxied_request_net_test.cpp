@@ -228,7 +228,7 @@ TEST(ProxiedRequest, AListIsTriedInOrderPastProxiesThatCannotBeReached) {
     std::string page;
     EXPECT_EQ(tool.fetchPage(origin.proxied(), page), CURLE_OK);
     EXPECT_EQ(page, kBody);
-    EXPECT_EQ(resolver.used, std::vector<std::string>{squid.address()});
+    EXPECT_EQ(resolver.used(), std::vector<std::string>{squid.address()});
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -12,18 +13,26 @@
 namespace testsupport {
 
 // A resolver that answers one list for every address, as a PAC file may,
-// and notes the proxies that worked.
+// and notes the proxies that worked. A download's workers ask it at once.
 class FixedResolver : public base::ProxyResolver {
   public:
     explicit FixedResolver(std::vector<std::string> proxies) : m_proxies(std::move(proxies)) {}
     base::ProxyChoice resolve(const std::string&) override {
         return {m_proxies, base::ProxySource::Desktop, "desktop settings"};
     }
-    void worked(const std::string&, const std::string& proxy) override { used.push_back(proxy); }
-    std::vector<std::string> used;
+    void worked(const std::string&, const std::string& proxy) override {
+        std::lock_guard lock(m_mutex);
+        m_used.push_back(proxy);
+    }
+    std::vector<std::string> used() const {
+        std::lock_guard lock(m_mutex);
+        return m_used;
+    }
 
   private:
-    std::vector<std::string> m_proxies;
+    const std::vector<std::string> m_proxies;
+    mutable std::mutex m_mutex;
+    std::vector<std::string> m_used;  // guarded by m_mutex
 };
 
 // Services of a fixed list: no environment, no desktop asked.
