@@ -221,8 +221,13 @@ TEST_F(Scenario, AFailingInstallerShowsItsBoxAndTheFailurePage) {
 
 TEST_F(Scenario, AProductAlreadyRunningStopsTheInstallWithItsBox) {
     ASSERT_TRUE(serve());
-    testsupport::ProgramProcess running(
-        QH_DEMO_PRODUCT, {}, {{"DISPLAY", desktop.display()}, {"QT_QPA_PLATFORM", "xcb"}}, {});
+    // Without a bus address of its own the product's toolkit would autolaunch
+    // a session bus that outlives the test.
+    testsupport::ProgramProcess running(QH_DEMO_PRODUCT, {},
+                                        {{"DISPLAY", desktop.display()},
+                                         {"QT_QPA_PLATFORM", "xcb"},
+                                         {"DBUS_SESSION_BUS_ADDRESS", "disabled:"}},
+                                        {});
     const auto productWindow =
         desktop.findWindow({"--pid", std::to_string(running.pid())}, kStepLimit);
     ASSERT_TRUE(productWindow);
