@@ -4,29 +4,14 @@
 
 #include <sys/mount.h>
 
-#include <filesystem>
+#include "support/small_disk.h"
 
 namespace testsupport {
 
-class NoexecMount {
+class NoexecMount : public SmallDisk {
   public:
-    explicit NoexecMount(const std::filesystem::path& where) : m_where(where) {
-        std::error_code ignored;
-        std::filesystem::create_directories(where, ignored);
-        m_mounted = mount("tmpfs", where.c_str(), "tmpfs", MS_NOEXEC | MS_NOSUID | MS_NODEV,
-                          "size=8m,mode=0700") == 0;
-    }
-    ~NoexecMount() {
-        if (m_mounted) umount2(m_where.c_str(), MNT_DETACH);
-    }
-    NoexecMount(const NoexecMount&) = delete;
-    NoexecMount& operator=(const NoexecMount&) = delete;
-
-    bool mounted() const { return m_mounted; }
-
-  private:
-    std::filesystem::path m_where;
-    bool m_mounted = false;
+    explicit NoexecMount(const std::filesystem::path& where)
+        : SmallDisk(where, "8m,mode=0700", MS_NOEXEC | MS_NOSUID | MS_NODEV) {}
 };
 
 }  // namespace testsupport

@@ -17,10 +17,12 @@ namespace testsupport {
 
 class SmallDisk {
   public:
-    SmallDisk(const std::filesystem::path& where, const std::string& size) : m_where(where) {
+    // flags: mount flags such as MS_NOEXEC.
+    SmallDisk(const std::filesystem::path& where, const std::string& size, unsigned long flags = 0)
+        : m_where(where) {
         std::error_code ignored;
         std::filesystem::create_directories(where, ignored);
-        m_mounted = mount("tmpfs", where.c_str(), "tmpfs", 0, ("size=" + size).c_str()) == 0;
+        m_mounted = mount("tmpfs", where.c_str(), "tmpfs", flags, ("size=" + size).c_str()) == 0;
     }
     ~SmallDisk() {
         if (m_mounted) umount2(m_where.c_str(), MNT_DETACH);
